@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/Folder.h"
+#include "model/Id.h"
+#include "protocols/IMAPFolder.h"
+
+#include <QHash>
+#include <QList>
+#include <optional>
+
+// One iCloud Mail account. The ids of its folders, mails and attachments:
+//   folder      ["icloud:" + user, folder name]  (the inbox always "INBOX")
+//   mail        ["icloud:" + user + "/" + folder name, decimal UID]
+//   attachment  [mail id elements joined with "/", decimal index among the leaf parts]
+//   feed item   ["icloud-" + base64url(user + "\n" + folder name), decimal UID]
+class ICloudMail {
+public:
+    struct MailRef {
+        QString user;
+        QString folder;
+        quint32 uid = 0;
+
+        bool operator==(const MailRef &) const = default;
+    };
+
+    struct AttachmentRef {
+        Id mailId;
+        qint64 index = 0;
+
+        bool operator==(const AttachmentRef &) const = default;
+    };
+
+    static QString idPrefix();       // "icloud:"
+    static QString newArchiveName(); // "Archive", created when an account has no archive folder
+
+    static Id folderId(const QString &user, const QString &folder);
+    static Id mailId(const QString &user, const QString &folder, quint32 uid);
+
+    // Present only for two elements: "icloud:" + user + "/" + folder, and a decimal UID that
+    // fits 32 bits (a leading "+" allowed). The user ends at the first "/".
+    static std::optional<MailRef> parse(const Id &id);
+
+    static std::optional<Id> naxoId(const Id &mailId);
+    static std::optional<Id> fromNaxoId(const Id &naxoId);
+
+    static std::optional<AttachmentRef> attachmentRef(const Id &attachmentId);
+
+    // Folder name to the refs of that folder, each list in input order.
+    static QHash<QString, QList<MailRef>> groupByFolder(const QList<MailRef> &refs);
+
+    // One listed mailbox as a folder of the account; nothing for unselectable, \all and \flagged.
+    static std::optional<Folder> folder(const IMAPFolder &listed, const QString &user);
+
+    // The order in which names count as the archive: lower is preferred.
+    static int archiveRank(const QString &name);
+
+    // The account's folders in list order, with at most one of kind archive.
+    static QList<Folder> buildFolders(const QList<IMAPFolder> &listed, const QString &user);
+};

@@ -1,0 +1,66 @@
+#include "model/MailSummary.h"
+
+#include "icloud/ICloudMail.h"
+#include "support/Json.h"
+
+#include <QHashFunctions>
+
+QString MailSummary::sender() const
+{
+    return senderName.isEmpty() ? senderAddress : senderName;
+}
+
+MailSummary MailSummary::with(bool newUnread) const
+{
+    MailSummary copy = *this;
+    copy.unread = newUnread;
+    return copy;
+}
+
+bool MailSummary::isICloud() const
+{
+    return ICloudMail::parse(id).has_value();
+}
+
+std::optional<MailSummary> MailSummary::fromJson(const QJsonValue &value)
+{
+    Json::Reader reader(value);
+    MailSummary mail;
+    mail.id = reader.required<QStringList>(QStringLiteral("id"));
+    mail.subject = reader.required<QString>(QStringLiteral("subject"));
+    mail.senderName = reader.required<QString>(QStringLiteral("senderName"));
+    mail.senderAddress = reader.required<QString>(QStringLiteral("senderAddress"));
+    mail.received = reader.required<Date>(QStringLiteral("received"));
+    mail.unread = reader.required<bool>(QStringLiteral("unread"));
+    mail.isNewsletter = reader.withDefault(QStringLiteral("isNewsletter"), false);
+    mail.replied = reader.withDefault(QStringLiteral("replied"), false);
+    mail.forwarded = reader.withDefault(QStringLiteral("forwarded"), false);
+    mail.hasAttachments = reader.withDefault(QStringLiteral("hasAttachments"), false);
+    mail.preview = reader.optional<QString>(QStringLiteral("preview"));
+    if (!reader.ok())
+        return std::nullopt;
+    return mail;
+}
+
+QJsonValue MailSummary::toJson() const
+{
+    return Json::Writer()
+        .set(QStringLiteral("id"), id)
+        .set(QStringLiteral("subject"), subject)
+        .set(QStringLiteral("senderName"), senderName)
+        .set(QStringLiteral("senderAddress"), senderAddress)
+        .set(QStringLiteral("received"), received)
+        .set(QStringLiteral("unread"), unread)
+        .set(QStringLiteral("isNewsletter"), isNewsletter)
+        .set(QStringLiteral("replied"), replied)
+        .set(QStringLiteral("forwarded"), forwarded)
+        .set(QStringLiteral("hasAttachments"), hasAttachments)
+        .set(QStringLiteral("preview"), preview)
+        .object();
+}
+
+size_t qHash(const MailSummary &mail, size_t seed) noexcept
+{
+    return qHashMulti(seed, mail.id, mail.subject, mail.senderName, mail.senderAddress, mail.received, mail.unread,
+        mail.isNewsletter, mail.replied, mail.forwarded, mail.hasAttachments, mail.preview.value_or(QString()), mail.preview.has_value());
+}

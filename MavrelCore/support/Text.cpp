@@ -1,0 +1,46 @@
+#include "support/Text.h"
+
+#include <QTextBoundaryFinder>
+
+namespace Text {
+
+qsizetype graphemeCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString &text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype seen = 0; seen < count; ++seen) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        end = next;
+    }
+    return text.left(end);
+}
+
+QString firstGrapheme(const QString &text)
+{
+    return graphemePrefix(text, 1);
+}
+
+QString upper(const QString &text)
+{
+    return text.toUpper(); // QString applies the full special casing tables
+}
+
+QString lower(const QString &text)
+{
+    return text.toLower();
+}
+
+} // namespace Text
