@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/Address.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Decoders for the pieces of incoming mail. None of them fails: malformed input gives the best
+// text it can, or no result at the level where it breaks.
+namespace MIME {
+
+// A header text with its RFC 2047 encoded words decoded.
+QString decodeWords(const QString &header);
+
+QByteArray quotedPrintableDecoded(const QByteArray &bytes);
+
+// Bytes in a MIME charset (UTF-8 when none is given), as the charset rules say.
+QString text(const QByteArray &bytes, const std::optional<QString> &charset);
+
+// UTF-8 with each invalid sequence replaced by U+FFFD.
+QString lossyText(const QByteArray &bytes);
+
+// One parameter of a header value such as `text/plain; charset="utf-8"`; `name` in lower case.
+std::optional<QString> parameter(const QString &name, const QString &headerValue);
+
+QList<Address> parseAddresses(const QString &headerValue);
+std::optional<Address> parseAddress(const QString &text);
+
+} // namespace MIME
