@@ -2,7 +2,7 @@
 
 #include "support/Text.h"
 
-#include <QStringList>
+#include <QVarLengthArray>
 
 namespace PaletteMatch {
 
@@ -16,9 +16,14 @@ bool isAscii(QStringView text)
 // Characters as a reader counts them; for ASCII only a CR LF pair is one character of two units.
 qsizetype characterCount(const QString &text)
 {
-    if (!isAscii(text))
-        return Text::graphemeCount(text);
-    return text.size() - text.count(QLatin1StringView("\r\n"));
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].unicode() >= 0x80)
+            return Text::graphemeCount(text);
+        if (!(text[i] == QLatin1Char('\n') && i > 0 && text[i - 1] == QLatin1Char('\r')))
+            ++count;
+    }
+    return count;
 }
 
 bool isWordCharacter(QStringView text, qsizetype index)
@@ -31,19 +36,13 @@ bool isWordCharacter(QStringView text, qsizetype index)
     return c.isLetterOrNumber();
 }
 
-// Whether the word begins one of the title's words, the title being split at every character
-// that is neither a letter nor a number.
-bool beginsTitleWord(QStringView title, QStringView word)
+bool isWordOnly(QStringView word)
 {
     for (qsizetype i = 0; i < word.size(); ++i) {
         if (!isWordCharacter(word, i))
             return false;
     }
-    for (qsizetype at = title.indexOf(word); at >= 0; at = title.indexOf(word, at + 1)) {
-        if (at == 0 || !isWordCharacter(title, at - 1))
-            return true;
-    }
-    return false;
+    return true;
 }
 
 bool occursInOrder(QStringView title, QStringView word)
@@ -58,22 +57,31 @@ bool occursInOrder(QStringView title, QStringView word)
     return true;
 }
 
+// One scan over the word's occurrences decides the first three rules: the title begins with it
+// (100), a title word begins with it (60), the title contains it (30). Title words are split at
+// every character that is neither a letter nor a number, so only such a word can begin one.
 std::optional<int> points(QStringView title, QStringView word)
 {
-    if (title.startsWith(word))
+    qsizetype at = title.indexOf(word);
+    if (at == 0)
         return 100;
-    if (beginsTitleWord(title, word))
-        return 60;
-    if (title.contains(word))
+    if (at > 0) {
+        if (isWordOnly(word)) {
+            for (; at >= 0; at = title.indexOf(word, at + 1)) {
+                if (!isWordCharacter(title, at - 1))
+                    return 60;
+            }
+        }
         return 30;
+    }
     if (occursInOrder(title, word))
         return 10;
     return std::nullopt;
 }
 
-QStringList whiteSpaceSeparated(const QString &text)
+QVarLengthArray<QStringView, 8> whiteSpaceSeparated(QStringView text)
 {
-    QStringList words;
+    QVarLengthArray<QStringView, 8> words;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i].isSpace()) {
@@ -90,14 +98,19 @@ QStringList whiteSpaceSeparated(const QString &text)
 QString folded(const QString &text)
 {
     // Most titles and queries are plain ASCII: lower-casing is all the folding they need.
-    if (isAscii(text)) {
-        QString lowered = text;
-        for (QChar &c : lowered) {
-            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                c = QChar(c.unicode() + 0x20);
+    QString lowered(text.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(lowered.data());
+    bool ascii = true;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit >= 0x80) {
+            ascii = false;
+            break;
         }
-        return lowered;
+        *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 0x20) : unit;
     }
+    if (ascii)
+        return lowered;
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString bare;
     bare.reserve(decomposed.size());
@@ -105,17 +118,19 @@ QString folded(const QString &text)
         if (c.category() != QChar::Mark_NonSpacing)
             bare += c;
     }
-    return bare.toCaseFolded().normalized(QString::NormalizationForm_C);
+    bare = bare.toCaseFolded();
+    return isAscii(bare) ? bare : bare.normalized(QString::NormalizationForm_C);
 }
 
 std::optional<int> score(const QString &query, const QString &title)
 {
-    const QStringList words = whiteSpaceSeparated(folded(query));
+    const QString foldedQuery = folded(query);
+    const auto words = whiteSpaceSeparated(foldedQuery);
     if (words.isEmpty())
         return 0;
     const QString foldedTitle = folded(title);
     int total = 0;
-    for (const QString &word : words) {
+    for (const QStringView word : words) {
         const auto earned = points(foldedTitle, word);
         if (!earned)
             return std::nullopt;

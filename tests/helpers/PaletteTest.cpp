@@ -28,6 +28,7 @@ TEST(PaletteMatch, ScoresByTheFirstRuleThatHolds)
         {"ver", "Naar map-verplaatsen", 6000 - 20},
         {"map-ver", "Naar map-verplaatsen", 3000 - 20},
         {"archive", "Archief", std::nullopt},
+        {"a", "a\r\nb", 10000 - 3},
     };
     for (const Case &c : cases)
         EXPECT_EQ(PaletteMatch::score(QString::fromUtf8(c.query), QString::fromUtf8(c.title)), c.score) << c.query << " / " << c.title;
