@@ -103,3 +103,10 @@ TEST(Logging, CategoriesAreNamedAfterTheBundleIdentifier)
 }
 
 } // namespace
+
+TEST(TestEnvironment, PinsTheTimeZoneAndTheLocale)
+{
+    EXPECT_EQ(qEnvironmentVariable("TZ"), QStringLiteral("Europe/Amsterdam"));
+    EXPECT_EQ(qEnvironmentVariable("LC_ALL"), QStringLiteral("nl_NL.UTF-8"));
+    EXPECT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+}
