@@ -1,6 +1,7 @@
 #pragma once
 
 #include "icloud/ICloudMail.h"
+#include "helpers/QtPrinters.h"
 #include "support/RunTask.h"
 
 #include <QDir>

@@ -27,7 +27,9 @@ TEST_F(ICloudFolders, FoldersMapTheServerList)
     const QList<std::pair<QString, Kind>> expected{{"INBOX", Kind::inbox}, {"Sent Messages", Kind::sent}, {"Deleted Messages", Kind::trash},
                                                    {"Archive", Kind::archive}, {"Junk", Kind::spam}, {"Drafts", Kind::draft}};
     EXPECT_EQ(QSet(seen.begin(), seen.end()), QSet(expected.begin(), expected.end()));
-    EXPECT_EQ(folders.first().id, ICloudMail::folderId(user(), QStringLiteral("INBOX")));
+    const auto inbox = std::find_if(folders.begin(), folders.end(), [](const Folder &f) { return f.kind == Kind::inbox; });
+    ASSERT_NE(inbox, folders.end());
+    EXPECT_EQ(inbox->id, ICloudMail::folderId(user(), QStringLiteral("INBOX")));
 }
 
 TEST_F(ICloudFolders, OwnFolderCreatesOnlyWhenMissing)
