@@ -3,11 +3,24 @@
 #include "protocols/OutgoingMailWriter.h"
 
 #include <QRegularExpression>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace OutgoingMailWriter;
+
+// The Date header is written in local time; pin the zone the expected texts are written in.
+class AmsterdamTime : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("TZ", "Europe/Amsterdam");
+        tzset();
+    }
+};
+
+const testing::Environment *const amsterdamTime = testing::AddGlobalTestEnvironment(new AmsterdamTime);
 
 OutgoingMail sampleMail(QList<OutgoingMail::Attachment> attachments = {}, QList<Address> bcc = {})
 {
