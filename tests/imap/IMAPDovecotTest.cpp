@@ -40,7 +40,7 @@ Mail withAttachment()
     return mail;
 }
 
-class Dovecot : public ::testing::Test {
+class IMAPDovecot : public ::testing::Test {
 protected:
     std::unique_ptr<IMAPClient> signIn(const QString &user)
     {
@@ -61,7 +61,7 @@ protected:
     }
 };
 
-TEST_F(Dovecot, LoginAndLogout)
+TEST_F(IMAPDovecot, LoginAndLogout)
 {
     auto client = signIn(u"login"_qs);
     runToEnd(client->logout());
@@ -76,7 +76,7 @@ TEST_F(Dovecot, LoginAndLogout)
         }());
 }
 
-TEST_F(Dovecot, AWrongPasswordFailsWithTheServersText)
+TEST_F(IMAPDovecot, AWrongPasswordFailsWithTheServersText)
 {
     auto client = DovecotPeer::client();
     runToEnd(client->connect());
@@ -91,7 +91,7 @@ TEST_F(Dovecot, AWrongPasswordFailsWithTheServersText)
     }
 }
 
-TEST_F(Dovecot, AnUntrustedCertificateFailsTheConnect)
+TEST_F(IMAPDovecot, AnUntrustedCertificateFailsTheConnect)
 {
     IMAPClient client(u"localhost"_qs, DovecotPeer::port(), true);
     try {
@@ -102,7 +102,7 @@ TEST_F(Dovecot, AnUntrustedCertificateFailsTheConnect)
     }
 }
 
-TEST_F(Dovecot, FoldersCarryTheirSpecialUse)
+TEST_F(IMAPDovecot, FoldersCarryTheirSpecialUse)
 {
     auto client = signIn(u"folders"_qs);
     const auto folders = runToEnd(client->folders());
@@ -119,7 +119,7 @@ TEST_F(Dovecot, FoldersCarryTheirSpecialUse)
     EXPECT_EQ(folders.size(), expected.size());
 }
 
-TEST_F(Dovecot, NamesWithAccentsAndCombiningMarksRoundTrip)
+TEST_F(IMAPDovecot, NamesWithAccentsAndCombiningMarksRoundTrip)
 {
     auto client = signIn(u"utf7"_qs);
     const QStringList names = {u"Été"_qs, u"Re\u0301sume\u0301"_qs, u"日本語"_qs, u"R&D \"quoted\" \\ back"_qs};
@@ -132,7 +132,7 @@ TEST_F(Dovecot, NamesWithAccentsAndCombiningMarksRoundTrip)
     }
 }
 
-TEST_F(Dovecot, SelectCountsTheMessages)
+TEST_F(IMAPDovecot, SelectCountsTheMessages)
 {
     auto client = signIn(u"selectfolder"_qs);
     EXPECT_EQ(runToEnd(client->select(u"Archive"_qs)), 0);
@@ -146,7 +146,7 @@ TEST_F(Dovecot, SelectCountsTheMessages)
     }
 }
 
-TEST_F(Dovecot, NewestReadsTheSummaries)
+TEST_F(IMAPDovecot, NewestReadsTheSummaries)
 {
     Mail newsletter;
     newsletter.subject = u"=?utf-8?Q?Caf=C3=A9_nieuws?="_qs;
@@ -176,14 +176,14 @@ TEST_F(Dovecot, NewestReadsTheSummaries)
     EXPECT_TRUE(runToEnd(client->newest(50, 0)).isEmpty());
 }
 
-TEST_F(Dovecot, SearchFindsAMessageById)
+TEST_F(IMAPDovecot, SearchFindsAMessageById)
 {
     auto client = inboxWith(u"search"_qs, {Mail(), withAttachment()});
     EXPECT_EQ(runToEnd(client->search(u"<report@example.nl>"_qs)), QList<quint32>{2});
     EXPECT_TRUE(runToEnd(client->search(u"<\"nope\"\\@example.nl>"_qs)).isEmpty());
 }
 
-TEST_F(Dovecot, EnvelopeOfOneMessage)
+TEST_F(IMAPDovecot, EnvelopeOfOneMessage)
 {
     auto client = inboxWith(u"envelope"_qs, {Mail()});
     const auto message = runToEnd(client->envelope(1));
@@ -193,7 +193,7 @@ TEST_F(Dovecot, EnvelopeOfOneMessage)
     EXPECT_FALSE(runToEnd(client->envelope(99)));
 }
 
-TEST_F(Dovecot, OutlineGivesHeaderAndLeaves)
+TEST_F(IMAPDovecot, OutlineGivesHeaderAndLeaves)
 {
     auto client = inboxWith(u"outline"_qs, {withAttachment()});
     const auto outline = runToEnd(client->outline(1));
@@ -213,7 +213,7 @@ TEST_F(Dovecot, OutlineGivesHeaderAndLeaves)
     }
 }
 
-TEST_F(Dovecot, PartsAndWholeMessages)
+TEST_F(IMAPDovecot, PartsAndWholeMessages)
 {
     const Mail report = withAttachment();
     auto client = inboxWith(u"parts"_qs, {report});
@@ -236,7 +236,7 @@ TEST_F(Dovecot, PartsAndWholeMessages)
     EXPECT_FALSE(runToEnd(client->envelope(1))->seen);
 }
 
-TEST_F(Dovecot, SeenFlagAndUnseenCount)
+TEST_F(IMAPDovecot, SeenFlagAndUnseenCount)
 {
     auto client = inboxWith(u"seen"_qs, {Mail(), Mail(), Mail()});
     EXPECT_EQ(runToEnd(client->unseen(u"INBOX"_qs)), 3);
@@ -247,7 +247,7 @@ TEST_F(Dovecot, SeenFlagAndUnseenCount)
     runToEnd(client->setSeen(true, {}));
 }
 
-TEST_F(Dovecot, UnseenReadsOnlyTheStatusAttributes)
+TEST_F(IMAPDovecot, UnseenReadsOnlyTheStatusAttributes)
 {
     // Dovecot answers: * STATUS "UNSEEN 5" (UNSEEN 0)
     auto client = signIn(u"unseen"_qs);
@@ -257,7 +257,7 @@ TEST_F(Dovecot, UnseenReadsOnlyTheStatusAttributes)
     EXPECT_EQ(runToEnd(client->unseen(u"UNSEEN 5"_qs)), 1);
 }
 
-TEST_F(Dovecot, DeleteFinallyExpungesOnlyThoseUids)
+TEST_F(IMAPDovecot, DeleteFinallyExpungesOnlyThoseUids)
 {
     auto client = inboxWith(u"deletefinally"_qs, {Mail(), Mail(), Mail()});
     runToEnd(client->deleteFinally({2}));
@@ -267,7 +267,7 @@ TEST_F(Dovecot, DeleteFinallyExpungesOnlyThoseUids)
     runToEnd(client->deleteFinally({}));
 }
 
-TEST_F(Dovecot, AppendToAMissingFolderIsRefused)
+TEST_F(IMAPDovecot, AppendToAMissingFolderIsRefused)
 {
     auto client = signIn(u"appendrefused"_qs);
     try {
@@ -281,7 +281,7 @@ TEST_F(Dovecot, AppendToAMissingFolderIsRefused)
     EXPECT_EQ(runToEnd(client->select(u"INBOX"_qs)), 0);
 }
 
-TEST_F(Dovecot, FlagsAreAdded)
+TEST_F(IMAPDovecot, FlagsAreAdded)
 {
     auto client = inboxWith(u"flags"_qs, {Mail(), Mail()});
     runToEnd(client->addFlag(u"\\Answered"_qs, {1}));
@@ -292,7 +292,7 @@ TEST_F(Dovecot, FlagsAreAdded)
     EXPECT_TRUE(!second->answered && second->forwarded);
 }
 
-TEST_F(Dovecot, CreateAndMove)
+TEST_F(IMAPDovecot, CreateAndMove)
 {
     auto client = inboxWith(u"createmove"_qs, {Mail(), Mail()});
     runToEnd(client->create(u"Projecten/2024"_qs));
@@ -302,7 +302,7 @@ TEST_F(Dovecot, CreateAndMove)
     EXPECT_EQ(runToEnd(client->select(u"Projecten/2024"_qs)), 1);
 }
 
-TEST_F(Dovecot, IdleSeesAMessageFromASecondSession)
+TEST_F(IMAPDovecot, IdleSeesAMessageFromASecondSession)
 {
     auto watcher = inboxWith(u"idle"_qs, {});
     auto sender = signIn(u"idle"_qs);

@@ -18,19 +18,19 @@ QList<QByteArray> responses(IMAPResponseReader &reader)
 
 // What Dovecot sends for a whole-message fetch, with literals that hold CR LF and "{n}".
 const QByteArray transcript =
-    "* OK [CAPABILITY IMAP4rev1 IDLE] Dovecot ready.\r\n"
+    "* OK [CAPABILITY IMAP4rev1 IDLE] IMAPDovecot ready.\r\n"
     "* 1 FETCH (UID 5 BODY[] {5}\r\na\r\nbc)\r\n"
     "* 2 FETCH (BODY[1] {0}\r\n BODY[2] {7}\r\n{3}\r\nab)\r\n"
     "S1 OK Fetch completed.\r\n";
 
 const QList<QByteArray> expected = {
-    "* OK [CAPABILITY IMAP4rev1 IDLE] Dovecot ready.",
+    "* OK [CAPABILITY IMAP4rev1 IDLE] IMAPDovecot ready.",
     "* 1 FETCH (UID 5 BODY[] {5}\r\na\r\nbc)",
     "* 2 FETCH (BODY[1] {0}\r\n BODY[2] {7}\r\n{3}\r\nab)",
     "S1 OK Fetch completed.",
 };
 
-TEST(ResponseReader, FramesLinesAndLiterals)
+TEST(IMAPResponseReader, FramesLinesAndLiterals)
 {
     IMAPResponseReader reader;
     reader.append(transcript);
@@ -38,7 +38,7 @@ TEST(ResponseReader, FramesLinesAndLiterals)
     EXPECT_EQ(reader.buffered(), 0);
 }
 
-TEST(ResponseReader, FramesTheSameFedOneByteAtATime)
+TEST(IMAPResponseReader, FramesTheSameFedOneByteAtATime)
 {
     IMAPResponseReader reader;
     QList<QByteArray> result;
@@ -49,7 +49,7 @@ TEST(ResponseReader, FramesTheSameFedOneByteAtATime)
     EXPECT_EQ(result, expected);
 }
 
-TEST(ResponseReader, LoneCrOrLfDoesNotEndALine)
+TEST(IMAPResponseReader, LoneCrOrLfDoesNotEndALine)
 {
     IMAPResponseReader reader;
     reader.append("* a\rb\nc");
@@ -58,7 +58,7 @@ TEST(ResponseReader, LoneCrOrLfDoesNotEndALine)
     EXPECT_EQ(responses(reader), QList<QByteArray>{"* a\rb\nc"});
 }
 
-TEST(ResponseReader, RefusesWhatIsTooLarge)
+TEST(IMAPResponseReader, RefusesWhatIsTooLarge)
 {
     {
         IMAPResponseReader reader(16, 100);

@@ -77,7 +77,7 @@ std::optional<Error> thrown(QCoro::Task<T> task)
     return std::nullopt;
 }
 
-class ScriptedClient : public ::testing::Test {
+class IMAPScriptedClient : public ::testing::Test {
 protected:
     void start(QList<Step> steps, QByteArray greeting = "* OK scripted ready\r\n")
     {
@@ -104,7 +104,7 @@ protected:
     std::unique_ptr<IMAPClient> client;
 };
 
-TEST_F(ScriptedClient, TagsCountOnAndARefusalQuotesTheReply)
+TEST_F(IMAPScriptedClient, TagsCountOnAndARefusalQuotesTheReply)
 {
     start({{"SELECT", "$TAG NO [NONEXISTENT] Mailbox doesn't exist: Nope\r\n"}, {"SELECT", "* 3 EXISTS\r\n$TAG OK done\r\n"}});
     const auto failure = thrown<IMAPClient::Failure>(client->select(u"Nope"_qs));
@@ -122,9 +122,9 @@ struct ReplyCase {
     std::optional<QString> failure; // none: the search succeeds with UID 4
 };
 
-class TaggedReply : public ScriptedClient, public ::testing::WithParamInterface<ReplyCase> {};
+class IMAPTaggedReply : public IMAPScriptedClient, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(TaggedReply, EndsTheCommandOnlyWithItsOwnTag)
+TEST_P(IMAPTaggedReply, EndsTheCommandOnlyWithItsOwnTag)
 {
     start({{"UID SEARCH", GetParam().reply}});
     auto task = client->search(u"<abcdefghij@example.nl>"_qs);
@@ -138,7 +138,7 @@ TEST_P(TaggedReply, EndsTheCommandOnlyWithItsOwnTag)
     EXPECT_TRUE(failure->fromServer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, TaggedReply, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Replies, IMAPTaggedReply, ::testing::Values(
     ReplyCase{"longer_tag_is_not_ours", "S12 NO other\r\n* SEARCH 4 x\r\n$TAG OK done\r\n", std::nullopt},
     ReplyCase{"tag_without_blank_is_not_ours", "S1NO\r\n* SEARCH 4\r\n$TAG OK done\r\n", std::nullopt},
     ReplyCase{"small_letter_ok_is_a_refusal_cut_at_40", "$TAG ok done\r\n", u"UID SEARCH HEADER MESSAGE-ID \"<abcdefghi: ok done"_qs},
@@ -151,9 +151,9 @@ struct InjectionCase {
     std::function<QCoro::Task<>(IMAPClient &)> operation;
 };
 
-class LineBreakInArgument : public ScriptedClient, public ::testing::WithParamInterface<InjectionCase> {};
+class IMAPLineBreakInArgument : public IMAPScriptedClient, public ::testing::WithParamInterface<InjectionCase> {};
 
-TEST_P(LineBreakInArgument, IsRefusedBeforeAnythingIsSent)
+TEST_P(IMAPLineBreakInArgument, IsRefusedBeforeAnythingIsSent)
 {
     start({});
     const auto failure = thrown<IMAPClient::Failure>(GetParam().operation(*client));
@@ -179,7 +179,7 @@ QCoro::Task<> fetchParts(IMAPClient &client, QStringList paths)
     co_await client.parts(1, std::move(paths));
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, LineBreakInArgument, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Arguments, IMAPLineBreakInArgument, ::testing::Values(
     InjectionCase{"user_with_crlf", [](IMAPClient &c) { return loginAs(c, u"a\r\nX1 DELETE INBOX"_qs, u"pw"_qs); }},
     InjectionCase{"password_with_lf", [](IMAPClient &c) { return loginAs(c, u"a"_qs, u"pw\nX1 LOGOUT"_qs); }},
     InjectionCase{"message_id_with_nul", [](IMAPClient &c) { return searchFor(c, QString(u"<a@b>\0x"_qs)); }},
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, LineBreakInArgument, ::testing::Values(
     InjectionCase{"append_flags_with_crlf", [](IMAPClient &c) { return c.append(u"INBOX"_qs, "x", u"()\r\nX1 EXPUNGE"_qs); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ScriptedClient, UnexpectedGreetingsFail)
+TEST_F(IMAPScriptedClient, UnexpectedGreetingsFail)
 {
     const struct {
         QByteArray greeting;
@@ -209,7 +209,7 @@ TEST_F(ScriptedClient, UnexpectedGreetingsFail)
     }
 }
 
-TEST_F(ScriptedClient, ADropInsideALiteralFailsTheRead)
+TEST_F(IMAPScriptedClient, ADropInsideALiteralFailsTheRead)
 {
     peer = std::make_unique<ScriptedPeer>([](ScriptedPeer &p, const QByteArray &) {
         p.write("* 1 FETCH (UID 5 BODY[] {100}\r\nabc");
@@ -223,7 +223,7 @@ TEST_F(ScriptedClient, ADropInsideALiteralFailsTheRead)
     EXPECT_FALSE(failure->fromServer);
 }
 
-TEST_F(ScriptedClient, MalformedResponsesAreSkipped)
+TEST_F(IMAPScriptedClient, MalformedResponsesAreSkipped)
 {
     const QByteArray garbage = "* 1 FETCH (UID\r\n* 1 FETCH UID 5 BODY[] x\r\n* \"unclosed\r\n* 1 FETCH ((((\r\n"
                                "* 2 FETCH (BODY[] {3}\r\nabc UID)\r\n)))\r\n\r\n";
@@ -242,7 +242,7 @@ TEST_F(ScriptedClient, MalformedResponsesAreSkipped)
     EXPECT_EQ(messages.front().uid, 9u);
 }
 
-TEST_F(ScriptedClient, BytesOneAtATime)
+TEST_F(IMAPScriptedClient, BytesOneAtATime)
 {
     peer = std::make_unique<ScriptedPeer>([](ScriptedPeer &p, const QByteArray &line) {
         const QByteArray tag = line.first(line.indexOf(' '));
@@ -257,7 +257,7 @@ TEST_F(ScriptedClient, BytesOneAtATime)
     EXPECT_EQ(runToEnd(client->message(5)), QByteArray("ab\r\n{2}c"));
 }
 
-TEST_F(ScriptedClient, AStalledReplyTimesOut)
+TEST_F(IMAPScriptedClient, AStalledReplyTimesOut)
 {
     start({});
     auto task = client->select(u"INBOX"_qs);
@@ -270,7 +270,7 @@ TEST_F(ScriptedClient, AStalledReplyTimesOut)
     EXPECT_EQ(error->description(), u"time-out"_qs);
 }
 
-TEST_F(ScriptedClient, AStalledGreetingTimesOut)
+TEST_F(IMAPScriptedClient, AStalledGreetingTimesOut)
 {
     peer = std::make_unique<ScriptedPeer>(ScriptedPeer::Responder(), QByteArray());
     client = makeClient();
@@ -282,7 +282,7 @@ TEST_F(ScriptedClient, AStalledGreetingTimesOut)
     EXPECT_EQ(error->description(), u"time-out"_qs);
 }
 
-TEST_F(ScriptedClient, AnOversizedLiteralClosesTheConnection)
+TEST_F(IMAPScriptedClient, AnOversizedLiteralClosesTheConnection)
 {
     start({{"UID FETCH", "* 1 FETCH (BODY[] {300000000}\r\n"}});
     const auto failure = thrown<IMAPClient::Failure>(client->message(1));
@@ -292,7 +292,7 @@ TEST_F(ScriptedClient, AnOversizedLiteralClosesTheConnection)
     EXPECT_EQ(thrown<IMAPClient::Failure>(client->select(u"INBOX"_qs))->description(), u"niet verbonden"_qs);
 }
 
-TEST_F(ScriptedClient, AfterDisconnectNothingIsSent)
+TEST_F(IMAPScriptedClient, AfterDisconnectNothingIsSent)
 {
     start({});
     client->disconnect();
@@ -302,14 +302,14 @@ TEST_F(ScriptedClient, AfterDisconnectNothingIsSent)
     EXPECT_TRUE(peer->received().isEmpty());
 }
 
-TEST_F(ScriptedClient, AppendReadsPastUntaggedResponsesBeforeTheContinuation)
+TEST_F(IMAPScriptedClient, AppendReadsPastUntaggedResponsesBeforeTheContinuation)
 {
     start({{"APPEND", "* 3 EXISTS\r\n+ Ready for literal data\r\n"}, {"body", "$TAG OK [APPENDUID 1 5] Append completed.\r\n"}});
     runToEnd(client->append(u"Sent Messages"_qs, "Subject: x\r\n\r\nbody", u"(\\Seen)"_qs));
     EXPECT_TRUE(peer->received().startsWith("S1 APPEND \"Sent Messages\" (\\Seen) {18}\r\nSubject: x\r\n\r\nbody\r\n"));
 }
 
-TEST_F(ScriptedClient, AppendRefusedInsteadOfTheContinuationSendsNoMessage)
+TEST_F(IMAPScriptedClient, AppendRefusedInsteadOfTheContinuationSendsNoMessage)
 {
     start({{"APPEND", "$TAG NO [TRYCREATE] Mailbox doesn't exist: Nope\r\n"}});
     const auto failure = thrown<IMAPClient::Failure>(client->append(u"Nope"_qs, "Subject: x\r\n\r\nbody", u"()"_qs));
@@ -328,9 +328,9 @@ struct IdleCase {
     qsizetype doneCount;
 };
 
-class Idle : public ScriptedClient, public ::testing::WithParamInterface<IdleCase> {};
+class IMAPIdle : public IMAPScriptedClient, public ::testing::WithParamInterface<IdleCase> {};
 
-TEST_P(Idle, ReportsChangesAndSendsOneDone)
+TEST_P(IMAPIdle, ReportsChangesAndSendsOneDone)
 {
     start(GetParam().steps);
     auto task = client->idle(1500s);
@@ -342,9 +342,9 @@ TEST_P(Idle, ReportsChangesAndSendsOneDone)
     EXPECT_EQ(peer->lines().count("DONE"), GetParam().doneCount);
 }
 
-INSTANTIATE_TEST_SUITE_P(Idles, Idle, ::testing::Values(
-    IdleCase{"exists_sends_done_at_once", {{"IDLE", "+ idling\r\n* 4 EXISTS\r\n"}, {"DONE", "$TAG OK Idle completed.\r\n"}}, false, true, 1},
-    IdleCase{"expunge_is_a_change", {{"IDLE", "+ idling\r\n* 2 EXPUNGE\r\n"}, {"DONE", "$TAG OK Idle completed.\r\n"}}, false, true, 1},
+INSTANTIATE_TEST_SUITE_P(Idles, IMAPIdle, ::testing::Values(
+    IdleCase{"exists_sends_done_at_once", {{"IDLE", "+ idling\r\n* 4 EXISTS\r\n"}, {"DONE", "$TAG OK IMAPIdle completed.\r\n"}}, false, true, 1},
+    IdleCase{"expunge_is_a_change", {{"IDLE", "+ idling\r\n* 2 EXPUNGE\r\n"}, {"DONE", "$TAG OK IMAPIdle completed.\r\n"}}, false, true, 1},
     IdleCase{"new_flags_are_a_change", {{"IDLE", "+ idling\r\n* 3 FETCH (FLAGS (\\Seen))\r\n"}, {"DONE", "$TAG OK done\r\n"}}, false, true, 1},
     IdleCase{"several_changes_one_done",
         {{"IDLE", "+ idling\r\n* 4 EXISTS\r\n* 1 RECENT\r\n* 5 EXISTS\r\n"}, {"DONE", "* 6 EXISTS\r\n$TAG OK done\r\n"}}, false, true, 1},
@@ -352,7 +352,7 @@ INSTANTIATE_TEST_SUITE_P(Idles, Idle, ::testing::Values(
     IdleCase{"server_ends_idle_itself", {{"IDLE", "+ idling\r\n$TAG OK ended by server\r\n"}}, false, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ScriptedClient, IdleRefusals)
+TEST_F(IMAPScriptedClient, IdleRefusals)
 {
     const struct {
         QByteArray reply;
@@ -372,7 +372,7 @@ TEST_F(ScriptedClient, IdleRefusals)
     EXPECT_EQ(thrown<IMAPClient::Failure>(client->idle(1500s))->description(), u"IDLE: S1 NO [LIMIT] too many"_qs);
 }
 
-TEST_F(ScriptedClient, WatchdogAbortsAnUnansweredDone)
+TEST_F(IMAPScriptedClient, WatchdogAbortsAnUnansweredDone)
 {
     start({{"IDLE", "+ idling\r\n"}});
     auto task = client->idle(1500s);
@@ -385,7 +385,7 @@ TEST_F(ScriptedClient, WatchdogAbortsAnUnansweredDone)
     ASSERT_TRUE(error);
 }
 
-TEST_F(ScriptedClient, WatchdogSparesAnAnsweredDone)
+TEST_F(IMAPScriptedClient, WatchdogSparesAnAnsweredDone)
 {
     // The watcher starts the next IDLE at once; the DONE of the first was answered, so 30 s into
     // the second the connection must still stand.
