@@ -18,13 +18,13 @@ QList<QByteArray> responses(IMAPResponseReader &reader)
 
 // What Dovecot sends for a whole-message fetch, with literals that hold CR LF and "{n}".
 const QByteArray transcript =
-    "* OK [CAPABILITY IMAP4rev1 IDLE] IMAPDovecot ready.\r\n"
+    "* OK [CAPABILITY IMAP4rev1 IDLE] Dovecot ready.\r\n"
     "* 1 FETCH (UID 5 BODY[] {5}\r\na\r\nbc)\r\n"
     "* 2 FETCH (BODY[1] {0}\r\n BODY[2] {7}\r\n{3}\r\nab)\r\n"
     "S1 OK Fetch completed.\r\n";
 
 const QList<QByteArray> expected = {
-    "* OK [CAPABILITY IMAP4rev1 IDLE] IMAPDovecot ready.",
+    "* OK [CAPABILITY IMAP4rev1 IDLE] Dovecot ready.",
     "* 1 FETCH (UID 5 BODY[] {5}\r\na\r\nbc)",
     "* 2 FETCH (BODY[1] {0}\r\n BODY[2] {7}\r\n{3}\r\nab)",
     "S1 OK Fetch completed.",
