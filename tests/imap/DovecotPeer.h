@@ -8,12 +8,12 @@
 #include <memory>
 
 // The Dovecot that the test fixture started (tests/servers/dovecot.sh): its port and CA come from
-// the run folder named by MAVREL_DOVECOT_DIR; each test signs in as a user of its own.
+// its run folder; each test signs in as a user of its own.
 namespace DovecotPeer {
 
 inline QString folder()
 {
-    return qEnvironmentVariable("MAVREL_DOVECOT_DIR");
+    return QStringLiteral(MAVREL_DOVECOT_DIR);
 }
 
 inline quint16 port()

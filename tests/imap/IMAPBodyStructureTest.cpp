@@ -21,9 +21,9 @@ struct TextPartCase {
     std::optional<IMAP::TextPart> html;
 };
 
-class TextPartWalk : public ::testing::TestWithParam<TextPartCase> {};
+class IMAPTextPartWalk : public ::testing::TestWithParam<TextPartCase> {};
 
-TEST_P(TextPartWalk, FindsTheFirstPlainAndHtmlParts)
+TEST_P(IMAPTextPartWalk, FindsTheFirstPlainAndHtmlParts)
 {
     std::optional<IMAP::TextPart> foundPlain;
     std::optional<IMAP::TextPart> foundHtml;
@@ -34,7 +34,7 @@ TEST_P(TextPartWalk, FindsTheFirstPlainAndHtmlParts)
 
 const IMAP::TextPart plainAt1{u"1"_qs, false, u"quoted-printable"_qs, u"ISO-8859-1"_qs};
 
-INSTANTIATE_TEST_SUITE_P(Structures, TextPartWalk, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Structures, IMAPTextPartWalk, ::testing::Values(
     TextPartCase{"single_part_is_path_1", plain, plainAt1, std::nullopt},
     TextPartCase{"alternative", "(" + plain + html + " \"ALTERNATIVE\")", plainAt1,
         IMAP::TextPart{u"2"_qs, true, u"base64"_qs, u"utf-8"_qs}},
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Structures, TextPartWalk, ::testing::Values(
     TextPartCase{"not_a_list", "NIL", std::nullopt, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Leaves, MakeUpHeadersFromTheStructure)
+TEST(IMAPLeaves, MakeUpHeadersFromTheStructure)
 {
     const QByteArray logo = R"(("image" "png" ("name" "logo.png") "<part1.logo>" NIL "base64" 1001 NIL ("inline" ("filename" "logo.png")) NIL))";
     const QByteArray forwarded = R"(("message" "rfc822" NIL NIL NIL "7bit" 300 (NIL "Fwd" NIL NIL NIL NIL NIL NIL NIL NIL) ("text" "plain" NIL NIL NIL "7bit" 10 1) 12 NIL ("attachment" NIL) NIL))";
@@ -81,7 +81,7 @@ TEST(Leaves, MakeUpHeadersFromTheStructure)
     EXPECT_EQ(leaves[3].headers.front().second, u"application/pdf; name=\"Jaar,overzicht.pdf\""_qs);
 }
 
-TEST(Leaves, SizeNeverOverflows)
+TEST(IMAPLeaves, SizeNeverOverflows)
 {
     const struct {
         QByteArray octets;
@@ -95,7 +95,7 @@ TEST(Leaves, SizeNeverOverflows)
     }
 }
 
-TEST(Leaves, StopAtTheNestingBound)
+TEST(IMAPLeaves, StopAtTheNestingBound)
 {
     // Multiparts nested to the bound: the walk gives up there instead of going deeper.
     IMAP::Value value = IMAP::Value::list({});
@@ -110,7 +110,7 @@ TEST(Leaves, StopAtTheNestingBound)
     EXPECT_TRUE(leaves.isEmpty());
 }
 
-TEST(Parameters, RendersPairsAsHeaderText)
+TEST(IMAPParameters, RendersPairsAsHeaderText)
 {
     EXPECT_EQ(IMAP::parameters(structure(R"(("CHARSET" "UTF-8" "NAME" "Jaar;overzicht.pdf"))")),
         u"; charset=\"UTF-8\"; name=\"Jaar,overzicht.pdf\""_qs);

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(MailboxName, Decodes)
+TEST(IMAPMailboxName, Decodes)
 {
     const struct {
         QString sent;
@@ -26,7 +26,7 @@ TEST(MailboxName, Decodes)
         EXPECT_EQ(IMAP::decodeMailbox(c.sent), c.shown) << c.sent.toStdString();
 }
 
-TEST(MailboxName, EncodesByCodePoint)
+TEST(IMAPMailboxName, EncodesByCodePoint)
 {
     const struct {
         QString shown;

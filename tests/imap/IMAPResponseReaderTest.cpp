@@ -30,7 +30,7 @@ const QList<QByteArray> expected = {
     "S1 OK Fetch completed.",
 };
 
-TEST(ResponseReader, FramesLinesAndLiterals)
+TEST(IMAPResponseReader, FramesLinesAndLiterals)
 {
     IMAPResponseReader reader;
     reader.append(transcript);
@@ -38,7 +38,7 @@ TEST(ResponseReader, FramesLinesAndLiterals)
     EXPECT_EQ(reader.buffered(), 0);
 }
 
-TEST(ResponseReader, FramesTheSameFedOneByteAtATime)
+TEST(IMAPResponseReader, FramesTheSameFedOneByteAtATime)
 {
     IMAPResponseReader reader;
     QList<QByteArray> result;
@@ -49,7 +49,7 @@ TEST(ResponseReader, FramesTheSameFedOneByteAtATime)
     EXPECT_EQ(result, expected);
 }
 
-TEST(ResponseReader, LoneCrOrLfDoesNotEndALine)
+TEST(IMAPResponseReader, LoneCrOrLfDoesNotEndALine)
 {
     IMAPResponseReader reader;
     reader.append("* a\rb\nc");
@@ -58,7 +58,7 @@ TEST(ResponseReader, LoneCrOrLfDoesNotEndALine)
     EXPECT_EQ(responses(reader), QList<QByteArray>{"* a\rb\nc"});
 }
 
-TEST(ResponseReader, RefusesWhatIsTooLarge)
+TEST(IMAPResponseReader, RefusesWhatIsTooLarge)
 {
     {
         IMAPResponseReader reader(16, 100);

@@ -82,9 +82,9 @@ std::vector<MessageCase> messageCases()
     return cases;
 }
 
-class MessageFromFetch : public ::testing::TestWithParam<MessageCase> {};
+class IMAPMessageFromFetch : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(MessageFromFetch, ReadsTheSummary)
+TEST_P(IMAPMessageFromFetch, ReadsTheSummary)
 {
     const auto message = IMAP::message(GetParam().response);
     ASSERT_EQ(message.has_value(), GetParam().message.has_value());
@@ -98,10 +98,10 @@ TEST_P(MessageFromFetch, ReadsTheSummary)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Responses, MessageFromFetch, ::testing::ValuesIn(messageCases()),
+INSTANTIATE_TEST_SUITE_P(Responses, IMAPMessageFromFetch, ::testing::ValuesIn(messageCases()),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(FetchItems, NeedStarNumberFetchAndAList)
+TEST(IMAPFetchItems, NeedStarNumberFetchAndAList)
 {
     EXPECT_FALSE(IMAP::fetchItems("S1 12 FETCH (UID 1)"));
     EXPECT_FALSE(IMAP::fetchItems("* 12 STORE (UID 1)"));
@@ -118,7 +118,7 @@ TEST(FetchItems, NeedStarNumberFetchAndAList)
     EXPECT_EQ(IMAP::text(items->value(u"UID"_qs)), u"2"_qs);
 }
 
-TEST(Address, NeedsFourElementsAndAMailbox)
+TEST(IMAPAddress, NeedsFourElementsAndAMailbox)
 {
     using IMAP::Value;
     EXPECT_FALSE(IMAP::address(Value::list({Value::nil_(), Value::nil_(), Value::string("a")})));
@@ -129,7 +129,7 @@ TEST(Address, NeedsFourElementsAndAMailbox)
         (Address{u" Bo "_qs, u"Bo@X.NL"_qs}));
 }
 
-TEST(InternalDate, ParsesTheServerForm)
+TEST(IMAPInternalDate, ParsesTheServerForm)
 {
     EXPECT_EQ(IMAP::parseInternalDate(u"17-Jul-1996 02:44:25 -0700"_qs), utc(1996, 7, 17, 9, 44, 25));
     EXPECT_EQ(IMAP::parseInternalDate(u"\t1-jan-2025 00:00:00 +0000 "_qs), utc(2025, 1, 1, 0, 0, 0));
@@ -144,14 +144,14 @@ struct FolderCase {
     std::optional<IMAPFolder> folder;
 };
 
-class FolderFromList : public ::testing::TestWithParam<FolderCase> {};
+class IMAPFolderFromList : public ::testing::TestWithParam<FolderCase> {};
 
-TEST_P(FolderFromList, ReadsTheMailbox)
+TEST_P(IMAPFolderFromList, ReadsTheMailbox)
 {
     EXPECT_EQ(IMAP::folder(GetParam().response), GetParam().folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Responses, FolderFromList, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Responses, IMAPFolderFromList, ::testing::Values(
     FolderCase{"dovecot_special_use_after_children_flag", R"(* LIST (\HasNoChildren \Junk) "/" Junk)",
         IMAPFolder{u"Junk"_qs, u"/"_qs, u"\\junk"_qs, true}},
     FolderCase{"quoted_name_with_blank", R"(* LIST (\HasNoChildren \Sent) "/" "Sent Messages")",
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Responses, FolderFromList, ::testing::Values(
     FolderCase{"name_nil", R"(* LIST () "/" NIL)", std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(FolderFromList, KnowsTheInbox)
+TEST(IMAPFolderFromList, KnowsTheInbox)
 {
     EXPECT_TRUE((IMAPFolder{u"inbox"_qs, u"/"_qs, std::nullopt, true}.isInbox()));
     EXPECT_FALSE((IMAPFolder{u"INBOX/Sub"_qs, u"/"_qs, std::nullopt, true}.isInbox()));

@@ -24,14 +24,14 @@ struct TokenCase {
     std::vector<Value> values;
 };
 
-class Tokenizer : public ::testing::TestWithParam<TokenCase> {};
+class IMAPTokenizer : public ::testing::TestWithParam<TokenCase> {};
 
-TEST_P(Tokenizer, ReadsTheValuesOfALine)
+TEST_P(IMAPTokenizer, ReadsTheValuesOfALine)
 {
     EXPECT_EQ(allValues(GetParam().line), GetParam().values) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, Tokenizer, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Lines, IMAPTokenizer, ::testing::Values(
     TokenCase{"nil_in_any_case", "NIL nil Nil NILS", {Value::nil_(), Value::nil_(), Value::nil_(), atom("NILS")}},
     TokenCase{"escaped_quote_in_string", R"("say \"hi\"" x)", {string("say \"hi\""), atom("x")}},
     TokenCase{"backslash_last_byte_of_unclosed_string", "\"abc\\", {string("abc\\")}},
@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, Tokenizer, ::testing::Values(
     TokenCase{"only_blanks_and_parens", "  ) )  ", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Tokenizer, StopsAtTheNestingBound)
+TEST(IMAPTokenizer, StopsAtTheNestingBound)
 {
     const QByteArray fine = QByteArray(IMAP::maxNesting, '(') + "x";
     const auto shallow = allValues(fine);
@@ -75,14 +75,14 @@ TEST(Tokenizer, StopsAtTheNestingBound)
     EXPECT_EQ(allValues(QByteArray(1'000'000, '(')).size(), 1u);
 }
 
-TEST(Tokenizer, LeavesThePositionBehindEachValue)
+TEST(IMAPTokenizer, LeavesThePositionBehindEachValue)
 {
     IMAP::Cursor cursor{QByteArrayView("{5}\r\nhello world")};
     ASSERT_EQ(IMAP::tokenize(cursor), string("hello"));
     EXPECT_EQ(cursor.position, 10);
 }
 
-TEST(Accessors, TextAndData)
+TEST(IMAPAccessors, TextAndData)
 {
     EXPECT_EQ(IMAP::text(atom("INBOX")), u"INBOX"_qs);
     EXPECT_EQ(IMAP::text(Value::string("\xe2\x82")), u"\uFFFD"_qs);
@@ -98,7 +98,7 @@ struct LengthCase {
     std::optional<qint64> length;
 };
 
-TEST(LiteralLength, ReadsTheLastAnnouncement)
+TEST(IMAPLiteralLength, ReadsTheLastAnnouncement)
 {
     const LengthCase cases[] = {
         {"* 1 FETCH (BODY[] {123}", 123},

@@ -42,6 +42,7 @@ first_valid_uid = 1
 default_internal_user = dovecot
 default_login_user = dovenull
 auth_failure_delay = 0
+mailbox_idle_check_interval = 1 secs
 auth_mechanisms = plain
 disable_plaintext_auth = no
 ssl = required
@@ -93,7 +94,7 @@ namespace inbox {
 }
 CONF
 
-dovecot -c "$dir/dovecot.conf"
+dovecot -c "$dir/dovecot.conf" </dev/null >/dev/null 2>&1
 echo "$port" > "$dir/port"
 
 # Ready when a TLS connection gets the greeting.
