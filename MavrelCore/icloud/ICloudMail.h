@@ -22,6 +22,7 @@
 #include <optional>
 
 class BridgeCalls;
+class OutgoingMail;
 
 // One iCloud Mail account. The ids of its folders, mails and attachments:
 //   folder      ["icloud:" + user, folder name]  (the inbox always "INBOX")
@@ -62,6 +63,11 @@ public:
 
     const QString &user() const { return m_user; }
     const ICloudServer &server() const { return m_server; }
+
+    // Submits the mail (outside the gate, not retried), then, as best it can and without a word
+    // on failure, files a copy in Sent unless the server did so itself, and flags `original`
+    // answered, or forwarded when `forward` is set. Throws only when the submission fails.
+    QCoro::Task<> send(OutgoingMail mail, std::optional<Id> original, bool forward);
 
     // Connects and logs in unless a connection is kept already.
     QCoro::Task<> verify();

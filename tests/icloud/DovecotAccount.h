@@ -34,7 +34,7 @@ protected:
     {
         return QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower();
     }
-    QString password() const { return QStringLiteral("pw-") + user(); }
+    virtual QString password() const { return QStringLiteral("pw-") + user(); }
 
     std::shared_ptr<ICloudMail> account() const { return std::make_shared<ICloudMail>(user(), password(), server()); }
 
