@@ -1,5 +1,6 @@
 #include "tuta/BridgeValue.h"
 
+#include "model/Preview.h"
 #include "support/Json.h"
 
 #include <QJsonArray>
@@ -244,7 +245,8 @@ std::optional<MailDetails> mailDetails(const QJsonValue &value)
     details.htmlWithoutTrackers = optionalText(object, QStringLiteral("htmlWithoutTrackers"));
     details.looksLikeNewsletter = realBool(object, QStringLiteral("looksLikeNewsletter"));
     details.bodyUnsubscribe = webURL(object.value(QStringLiteral("bodyUnsubscribe")));
-    details.preview = optionalText(object, QStringLiteral("preview"));
+    if (const auto preview = optionalText(object, QStringLiteral("preview")))
+        details.preview = Preview::clean(*preview);
     details.isDraft = realBool(object, QStringLiteral("isDraft"));
     details.imagesPending = Json::readBool(object.value(QStringLiteral("imagesPending")));
     return details;
