@@ -1,6 +1,8 @@
 #include "model/Preview.h"
 
+#include "protocols/MIME.h"
 #include "support/Text.h"
+#include "support/Utf8.h"
 
 #include <QRegularExpression>
 
@@ -129,6 +131,41 @@ private:
     qsizetype m_checkAt = 4 * maxLength;
 };
 
+// Only the complete 4-character groups decode; the rest of a cut group is dropped.
+QByteArray base64Prefix(const QByteArray &bytes)
+{
+    QString groups;
+    for (const QChar c : MIME::lossyText(bytes)) {
+        if (!c.isSpace())
+            groups += c;
+    }
+    groups.truncate(groups.size() - groups.size() % 4);
+    const auto decoded = QByteArray::fromBase64Encoding(groups.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : QByteArray();
+}
+
+QByteArray transferDecoded(const QByteArray &bytes, const QString &encoding)
+{
+    if (encoding == QLatin1String("base64"))
+        return base64Prefix(bytes);
+    if (encoding == QLatin1String("quoted-printable"))
+        return MIME::quotedPrintableDecoded(bytes);
+    return bytes;
+}
+
+QString charsetDecoded(const QByteArray &bytes, const std::optional<QString> &charset)
+{
+    if (charset.value_or(QStringLiteral("utf-8")).toLower() == QLatin1String("utf-8")) {
+        // A character cut off at the end of the fetch disappears instead of showing as U+FFFD.
+        for (qsizetype dropped = 0; dropped <= std::min<qsizetype>(3, bytes.size()); ++dropped) {
+            const QByteArrayView kept = QByteArrayView(bytes).chopped(dropped);
+            if (Utf8::isValid(kept))
+                return QString::fromUtf8(kept);
+        }
+    }
+    return MIME::text(bytes, charset);
+}
+
 } // namespace
 
 QString strippingTags(const QString &html)
@@ -165,6 +202,12 @@ QString clean(const QString &text)
             break;
     }
     return collapser.result();
+}
+
+QString text(const QByteArray &bytes, const IMAP::TextPart &part)
+{
+    const QString decoded = charsetDecoded(transferDecoded(bytes, part.encoding), part.charset);
+    return clean(part.html ? strippingTags(decoded) : decoded);
 }
 
 } // namespace Preview

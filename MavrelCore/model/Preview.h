@@ -1,5 +1,8 @@
 #pragma once
 
+#include "protocols/IMAPTextPart.h"
+
+#include <QByteArray>
 #include <QString>
 
 // The one-line preview of the mail list.
@@ -15,5 +18,9 @@ QString strippingTags(const QString &html);
 
 // Quoted lines and invisible characters dropped, white space collapsed, cut to maxLength.
 QString clean(const QString &text);
+
+// A preview from the first bytes of a text part, which a partial fetch may cut anywhere: a cut
+// base64 group or UTF-8 character is left out rather than shown as garbage.
+QString text(const QByteArray &bytes, const IMAP::TextPart &part);
 
 } // namespace Preview

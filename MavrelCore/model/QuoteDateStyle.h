@@ -15,6 +15,8 @@ public:
     QString format(Date date) const;
 
 private:
+    QString fallback(Date date) const; // Qt's short form, should ICU fail
+
     QLocale m_locale;
     QTimeZone m_timeZone;
 };

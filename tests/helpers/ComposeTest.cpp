@@ -1,5 +1,6 @@
 #include "QtPrinters.h"
 #include "model/Compose.h"
+#include "model/Mailto.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,52 @@ TEST(ComposeMimeType, ByExtensionOnly)
     };
     for (const auto &[path, type] : cases)
         EXPECT_EQ(Compose::mimeTypeOf(QUrl::fromLocalFile(QString::fromUtf8(path))), QLatin1String(type)) << path;
+}
+
+} // namespace
+
+namespace {
+
+TEST(Mailto, FillsANewMail)
+{
+    const auto compose = Mailto::compose(QUrl(QStringLiteral("mailto:anna@example.nl?cc=bob@example.nl&subject=Hallo%20daar&body=Regel%201%0Aregel+2")));
+    ASSERT_TRUE(compose);
+    EXPECT_EQ(compose->kind(), Compose::Kind::new_);
+    EXPECT_EQ(compose->to, QStringLiteral("anna@example.nl"));
+    EXPECT_EQ(compose->cc, QStringLiteral("bob@example.nl"));
+    EXPECT_EQ(compose->bcc, QString());
+    EXPECT_EQ(compose->subject, QStringLiteral("Hallo daar"));
+    EXPECT_EQ(compose->text, QStringLiteral("Regel 1\nregel+2"));
+}
+
+TEST(Mailto, RecipientsFromPathAndToItem)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"MAILTO:anna@example.nl", "anna@example.nl"},
+        {"mailto:?to=bob@example.nl", "bob@example.nl"},
+        {"mailto:anna@example.nl?TO=bob@example.nl&to=later@example.nl", "anna@example.nl, bob@example.nl"},
+        {"mailto:anna%2540example.nl", "anna@example.nl"},
+        {"mailto:100%25", "100%"},
+        {"mailto:?subject=x", ""},
+    };
+    for (const auto &[url, to] : cases) {
+        const auto compose = Mailto::compose(QUrl(QString::fromUtf8(url)));
+        ASSERT_TRUE(compose) << url;
+        EXPECT_EQ(compose->to, QString::fromUtf8(to)) << url;
+    }
+    EXPECT_FALSE(Mailto::compose(QUrl(QStringLiteral("http://example.nl/?to=a@b.nl"))));
+    EXPECT_FALSE(Mailto::compose(QUrl(QStringLiteral("anna@example.nl"))));
+}
+
+TEST(Mailto, SmuggledHeaderLinesGiveNoValidRecipient)
+{
+    const auto compose = Mailto::compose(QUrl(QStringLiteral("mailto:a@b.nl%0D%0AX-Evil:yes")));
+    ASSERT_TRUE(compose);
+    EXPECT_FALSE(Compose::parseAddresses(compose->to));
+    const auto viaItem = Mailto::compose(QUrl(QStringLiteral("mailto:?to=a@b.nl%0ABcc:x@y.nl&cc=c@d.nl%00")));
+    ASSERT_TRUE(viaItem);
+    EXPECT_FALSE(Compose::parseAddresses(viaItem->to));
+    EXPECT_FALSE(Compose::parseAddresses(viaItem->cc));
 }
 
 } // namespace

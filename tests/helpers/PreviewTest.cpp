@@ -62,3 +62,38 @@ TEST(PreviewClean, CutsAtMaxLengthGraphemeClusters)
 }
 
 } // namespace
+
+namespace {
+
+IMAP::TextPart part(const char *encoding, std::optional<QString> charset = std::nullopt, bool html = false)
+{
+    return IMAP::TextPart{QStringLiteral("1"), html, QLatin1String(encoding), charset};
+}
+
+TEST(PreviewText, DecodesTheFirstBytesOfAPart)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        IMAP::TextPart part;
+        const char *preview;
+    };
+    const Case cases[] = {
+        {"base64 cut inside a group", "SGFsbG8g\r\nd2VyZWxk\r\nIQ", part("base64"), "Hallo wereld"},
+        {"base64 with spaces", "SGFs bG8=", part("base64"), "Hallo"},
+        {"base64 that does not decode", "SGF*bG8g", part("base64"), ""},
+        {"quoted-printable", "Caf=C3=A9 au =\r\nlait", part("quoted-printable", QStringLiteral("utf-8")), "Caf\u00e9 au lait"},
+        {"utf-8 cut inside a character", "Caf\xc3", part("7bit"), "Caf"},
+        {"utf-8 cut inside an emoji", "ok \xf0\x9f\x98", part("8bit", QStringLiteral("UTF-8")), "ok"},
+        {"utf-8 broken in the middle", "a\xff" "bcde", part("8bit"), "a\ufffd" "bcde"},
+        {"latin-1", "Caf\xe9", part("8bit", QStringLiteral("iso-8859-1")), "Caf\u00e9"},
+        {"html", "<style>p{}</style><p>Hoi</p>\r\n<p>&amp; dag</p>", part("7bit", std::nullopt, true), "Hoi & dag"},
+        {"html in base64", "PGI+SG9pPC9iPg==", part("base64", QStringLiteral("utf-8"), true), "Hoi"},
+        {"quoted reply", "Ja!\r\n> Kom je?\r\n", part("7bit"), "Ja!"},
+        {"nothing", "", part("base64"), ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Preview::text(c.bytes, c.part), QString::fromUtf8(c.preview)) << c.name;
+}
+
+} // namespace
