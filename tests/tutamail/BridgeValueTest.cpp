@@ -357,6 +357,14 @@ TEST(BridgeValueTest, detailFieldsOfTheWrongTypeTakeTheirDefaults)
     EXPECT_EQ(details->imagesPending, std::nullopt);
 }
 
+TEST(BridgeValueTest, cleansTheDetailsPreview)
+{
+    const auto details = BridgeValue::mailDetails(json(R"({"preview": "  Hoi\n> eerder\n\n  daar  "})"));
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->preview, "Hoi daar");
+    EXPECT_EQ(BridgeValue::mailDetails(json(R"({"preview": ""})"))->preview, "");
+}
+
 TEST(BridgeValueTest, detailsMustBeADictionary)
 {
     for (const char *value : {"[]", "null", "undefined", R"("<p>Hoi</p>")", "1"})

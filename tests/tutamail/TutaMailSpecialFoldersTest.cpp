@@ -96,6 +96,19 @@ TEST_F(SpecialFoldersTest, aFolderThatNeverShowsUpFailsAfterTenLookups)
     EXPECT_EQ(bridge.count("createFolder"), 2);
 }
 
+TEST_F(SpecialFoldersTest, anAccountThatGoesAwayEndsItsWaits)
+{
+    box.loadsUntilCreatedVisible = -1;
+    auto account = std::make_unique<TutaMail>(bridge, clock);
+    bridge.answerJson("loginFacade.createSession", R"({"user": {"memberships": [{"groupType": "5", "group": "g"}]}, "credentials": {}})");
+    run(account->login("a", "b"));
+    auto creation = account->laterFolder();
+    while (bridge.count("createFolder") == 0 || clock.pendingAlarms() == 0)
+        drainEvents();
+    account.reset();
+    EXPECT_THROW(run(std::move(creation)), CancelledError);
+}
+
 TEST_F(SpecialFoldersTest, aFailedCreateCallReachesEveryWaitingCaller)
 {
     bridge.fail("createFolder", "ConnectionError: offline");
