@@ -38,8 +38,10 @@ QCoro::Task<Folder> TutaMail::feedFolder()
 
 QCoro::Task<Folder> TutaMail::folder(QString name)
 {
-    if (m_creating.contains(name))
-        co_return co_await m_creating.value(name).wait();
+    if (m_creating.contains(name)) {
+        const Async::SharedResult<Folder> running = m_creating.value(name);
+        co_return co_await running.wait();
+    }
 
     // This caller starts the creation, and only it removes the entry again, so that no later
     // caller can start a second creation while this one runs.
