@@ -35,12 +35,17 @@ QStringView domainOf(QStringView key)
     return key.sliced(key.indexOf(QLatin1Char('@')) + 1);
 }
 
-// Plain Unicode order: by code point, so that characters beyond the BMP sort after U+FFFF.
-bool codePointLess(const QString &a, const QString &b)
+// Plain Unicode order, by code point: UTF-16 order except that characters beyond the BMP
+// (surrogates) sort after U+E000..U+FFFF. Mapping both at the first difference fixes that.
+bool codePointLess(QStringView a, QStringView b)
 {
-    const QList<uint> left = a.toUcs4();
-    const QList<uint> right = b.toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
+    const auto fixup = [](char16_t c) { return c >= 0xE000 ? char16_t(c - 0x800) : c >= 0xD800 ? char16_t(c + 0x2000) : c; };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return fixup(a[i].unicode()) < fixup(b[i].unicode());
+    }
+    return a.size() < b.size();
 }
 
 QStringList trimmedPieces(const QString &field)
@@ -66,14 +71,16 @@ void AddressSuggestions::add(const Address &address, qint64 weight)
     const QString key = Text::lower(address.address);
     if (!Compose::isValidAddress(key) || isAutomatedSender(key))
         return;
-    const auto existing = entries.find(key);
-    if (existing == entries.end()) {
-        entries.insert(key, Entry{address, weight});
+    const auto existing = m_entries.find(key);
+    if (existing == m_entries.end()) {
+        m_entries.insert(key, Entry{address, weight, Text::lower(address.name)});
         return;
     }
     existing->weight += weight;
-    if (existing->address.name.isEmpty() && !address.name.isEmpty())
+    if (existing->address.name.isEmpty() && !address.name.isEmpty()) {
         existing->address = address;
+        existing->lowerName = Text::lower(address.name);
+    }
 }
 
 QList<Address> AddressSuggestions::matches(const QString &typed, const QSet<QString> &excluding, qsizetype limit) const
@@ -86,25 +93,23 @@ QList<Address> AddressSuggestions::matches(const QString &typed, const QSet<QStr
         const QString *key;
         const Entry *entry;
         qint64 score;
+        QString display;
     };
     QList<Match> found;
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         const QString &address = it.key(); // already the lower-cased address
         if (excluding.contains(address))
             continue;
-        const QString name = Text::lower(it->address.name);
-        const bool direct = name.startsWith(query) || address.startsWith(query);
-        if (direct || anyWordStartsWith(name, query) || domainOf(address).startsWith(query))
-            found.append(Match{&it.key(), &it.value(), it->weight + (direct ? 1000 : 0)});
+        const bool direct = it->lowerName.startsWith(query) || address.startsWith(query);
+        if (direct || anyWordStartsWith(it->lowerName, query) || domainOf(address).startsWith(query))
+            found.append(Match{&it.key(), &it.value(), it->weight + (direct ? 1000 : 0), it->address.display()});
     }
 
     const auto better = [](const Match &a, const Match &b) {
         if (a.score != b.score)
             return a.score > b.score;
-        const QString left = a.entry->address.display();
-        const QString right = b.entry->address.display();
-        if (left != right)
-            return codePointLess(left, right);
+        if (a.display != b.display)
+            return codePointLess(a.display, b.display);
         return *a.key < *b.key;
     };
     const qsizetype count = std::min(limit, found.size());

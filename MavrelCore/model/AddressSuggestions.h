@@ -10,13 +10,16 @@
 // A weighted book of addresses for completing recipient fields, and the operations on the text
 // of such a field. The caller's weights decide the order; a stored name is never replaced by
 // another one, so the first source that names an address wins.
-struct AddressSuggestions {
+class AddressSuggestions {
+public:
     struct Entry {
         Address address;
         qint64 weight = 0;
+        QString lowerName; // the name lower-cased, kept so that matching allocates nothing per entry
     };
 
-    QHash<QString, Entry> entries; // by lower-cased address
+    // By lower-cased address.
+    const QHash<QString, Entry> &entries() const { return m_entries; }
 
     // Invalid addresses and automated senders (noreply, mailer-daemon, bounces) are left out.
     void add(const Address &address, qint64 weight);
@@ -30,4 +33,7 @@ struct AddressSuggestions {
     static QString completing(const QString &field, const Address &chosen);
     // The lower-cased addresses complete before the fragment; none when any does not parse.
     static QSet<QString> present(const QString &field);
+
+private:
+    QHash<QString, Entry> m_entries;
 };

@@ -17,8 +17,8 @@ TEST(AddressSuggestions, AddingGrowsTheWeightAndKeepsTheFirstName)
     book.add(named(QStringLiteral("Anna de Vries"), QStringLiteral("anna@example.org")), 50);
     book.add(named(QStringLiteral("Anna V."), QStringLiteral("ANNA@example.org")), 20);
 
-    ASSERT_EQ(book.entries.size(), 1);
-    const AddressSuggestions::Entry entry = book.entries.value(QStringLiteral("anna@example.org"));
+    ASSERT_EQ(book.entries().size(), 1);
+    const AddressSuggestions::Entry entry = book.entries().value(QStringLiteral("anna@example.org"));
     EXPECT_EQ(entry.weight, 71);
     EXPECT_EQ(entry.address, named(QStringLiteral("Anna de Vries"), QStringLiteral("anna@example.org")));
 }
@@ -38,7 +38,7 @@ TEST(AddressSuggestions, AutomatedAndInvalidAddressesNeverEnter)
     for (const Case &c : cases) {
         AddressSuggestions book;
         book.add(named({}, QString::fromLatin1(c.address)), 1);
-        EXPECT_EQ(!book.entries.isEmpty(), c.enters) << c.address;
+        EXPECT_EQ(!book.entries().isEmpty(), c.enters) << c.address;
     }
 }
 
