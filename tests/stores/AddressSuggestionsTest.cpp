@@ -21,6 +21,7 @@ TEST(AddressSuggestions, AddingGrowsTheWeightAndKeepsTheFirstName)
     const AddressSuggestions::Entry entry = book.entries().value(QStringLiteral("anna@example.org"));
     EXPECT_EQ(entry.weight, 71);
     EXPECT_EQ(entry.address, named(QStringLiteral("Anna de Vries"), QStringLiteral("anna@example.org")));
+    EXPECT_EQ(book.matches(QStringLiteral("Vries"), {}, 5), QList<Address>{entry.address}) << "the new name is searched";
 }
 
 TEST(AddressSuggestions, AutomatedAndInvalidAddressesNeverEnter)
@@ -72,6 +73,18 @@ TEST_F(AddressMatches, NameOrAddressPrefixesOutrankWordAndDomainMatches)
         (QStringList{QStringLiteral("anneke@example.org"), QStringLiteral("an@example.org"), QStringLiteral("piet@example.org"),
             QStringLiteral("bert@anwb.nl")}));
     EXPECT_EQ(addresses(QStringLiteral("ZO")), QStringList{QStringLiteral("zoe@example.org")});
+}
+
+TEST(AddressSuggestions, EqualScoresGoInCodePointOrder)
+{
+    AddressSuggestions book;
+    book.add(named(QString::fromUtf8("\xf0\x9d\x92\x9c"), QStringLiteral("script@zz.nl")), 1); // U+1D49C, after U+FF21
+    book.add(named(QString::fromUtf8("\xef\xbc\xa1"), QStringLiteral("wide@zz.nl")), 1);         // U+FF21
+    book.add(named({}, QStringLiteral("plain@zz.nl")), 1);
+    QStringList order;
+    for (const Address &address : book.matches(QStringLiteral("zz"), {}, 5))
+        order.append(address.address);
+    EXPECT_EQ(order, (QStringList{QStringLiteral("plain@zz.nl"), QStringLiteral("wide@zz.nl"), QStringLiteral("script@zz.nl")}));
 }
 
 TEST_F(AddressMatches, ShortQueriesExclusionsAndTheLimit)

@@ -165,6 +165,7 @@ TEST_F(BodyStoreTest, AnUnusableFileIsDeletedAndCountsAsNotStored)
     };
     const Id id = tutaId(QStringLiteral("1"));
     const Case cases[] = {
+        {"empty", [](const QString &file) { Samples::writeAll(file, QByteArray()); }, mail(id)},
         {"short", [](const QString &file) { Samples::writeAll(file, QByteArray(27, 'x')); }, mail(id)},
         {"garbage", [](const QString &file) { Samples::writeAll(file, QByteArray(200, 'x')); }, mail(id)},
         {"other key", [](const QString &file) { Samples::writeAll(file, Crypto::seal("{}", QByteArray(32, 'o'))); }, mail(id)},
