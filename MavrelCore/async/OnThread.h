@@ -163,10 +163,12 @@ auto onObjectThread(QObject *context, Work work)
     -> QCoro::Task<typename detail::TaskResult<std::invoke_result_t<Work &>>::Type>
 {
     using T = typename detail::TaskResult<std::invoke_result_t<Work &>>::Type;
+    // A named awaiter: g++ 12 may destroy a temporary awaiter in a co_await expression twice.
+    detail::HopAwaiter<Work, T> hop(context, std::move(work));
     if constexpr (std::is_void_v<T>)
-        co_await detail::HopAwaiter<Work, T>(context, std::move(work));
+        co_await hop;
     else
-        co_return co_await detail::HopAwaiter<Work, T>(context, std::move(work));
+        co_return co_await hop;
 }
 
 } // namespace Async

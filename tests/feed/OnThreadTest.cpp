@@ -1,6 +1,6 @@
 #include "async/OnThread.h"
 
-#include "async/SharedResult.h"
+#include "Gate.h"
 #include "async/Sleep.h"
 #include "support/RunTask.h"
 
@@ -103,18 +103,18 @@ TEST_F(OnThreadTest, ContextGoneBeforeTheWorkStartsIsAnError)
 TEST_F(OnThreadTest, WorkerAwaitsTheGuiThreadWithoutBlockingEither)
 {
     QObject gui;
-    Async::SharedResult<Async::Done> gate;
+    Gate gate;
     std::atomic<QThread *> resumedOn = nullptr;
     std::atomic_bool waiting = false;
 
     QMetaObject::invokeMethod(m_worker, [&] {
-        [](QObject *gui, Async::SharedResult<Async::Done> gate, std::atomic_bool *waiting, std::atomic<QThread *> *resumedOn) -> QCoro::Task<> {
+        [](QObject *gui, Gate *gate, std::atomic_bool *waiting, std::atomic<QThread *> *resumedOn) -> QCoro::Task<> {
             co_await Async::onObjectThread(gui, [gate, waiting]() -> QCoro::Task<> {
                 *waiting = true;
-                co_await gate.wait();
+                co_await gate->wait();
             });
             *resumedOn = QThread::currentThread();
-        }(&gui, gate, &waiting, &resumedOn);
+        }(&gui, &gate, &waiting, &resumedOn);
     }, Qt::QueuedConnection);
 
     ASSERT_TRUE(waitUntil([&] { return waiting.load(); }));
@@ -123,7 +123,7 @@ TEST_F(OnThreadTest, WorkerAwaitsTheGuiThreadWithoutBlockingEither)
     EXPECT_TRUE(waitUntil([&] { return workerAnswers.load(); })) << "the worker thread is blocked";
     EXPECT_EQ(resumedOn.load(), nullptr);
 
-    gate.resolve(Async::Done{});
+    gate.open();
     ASSERT_TRUE(waitUntil([&] { return resumedOn.load() != nullptr; }));
     EXPECT_EQ(resumedOn.load(), &m_thread);
 }

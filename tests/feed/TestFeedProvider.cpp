@@ -31,7 +31,7 @@ QCoro::Task<> TestFeedProvider::pass()
 
 void TestFeedProvider::release()
 {
-    m_gate.resolve(Async::Done{});
+    m_gate.open();
 }
 
 QCoro::Task<QList<FeedItem>> TestFeedProvider::items()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "async/SharedResult.h"
+#include "Gate.h"
 #include "feed/FeedProvider.h"
 
 #include <QObject>
@@ -36,5 +36,5 @@ private:
     std::atomic_bool m_failing = false;
     std::atomic<QObject *> m_holdContext = nullptr;
     std::atomic_int m_waiting = 0;
-    Async::SharedResult<Async::Done> m_gate; // GUI thread only
+    Gate m_gate; // lives on the GUI thread
 };
