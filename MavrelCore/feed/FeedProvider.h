@@ -8,8 +8,9 @@
 #include <optional>
 
 // What the feed server asks of the application. The server calls these on its own thread, and
-// several requests may be waiting at once; an implementation keeps its own isolation (the
-// application's provider hops to the GUI thread and back). Anything thrown becomes a 500.
+// several requests may be waiting at once; an implementation keeps its own isolation and
+// resumes its caller on the server's thread (the application's provider hops to the GUI thread
+// and back with Async::onObjectThread). Anything thrown becomes a 500.
 class FeedProvider {
 public:
     virtual ~FeedProvider() = default;

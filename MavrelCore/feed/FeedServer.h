@@ -19,7 +19,8 @@ public:
     using Limits = FeedConnection::Limits;
 
     // Makes the token and the router; opens nothing yet. `endpointFile` is where the port and
-    // token are published (none: nowhere).
+    // token are published (none: nowhere). Throws Crypto::Error when no secure random bytes
+    // can be had for the token.
     explicit FeedServer(std::shared_ptr<FeedProvider> provider, std::optional<QString> endpointFile = FeedEndpoint::file(),
                         Limits limits = {});
     // Stops, then ends the thread without waiting for requests in progress: their connections
