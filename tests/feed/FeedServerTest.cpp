@@ -11,6 +11,7 @@
 #include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -78,6 +79,13 @@ TEST_F(FeedServerTest, EndpointFileHoldsPortAndTokenForTheOwnerOnly)
     EXPECT_EQ(QByteArray::fromBase64(m_info.token.toLatin1(), QByteArray::AbortOnBase64DecodingErrors).size(), 32);
     EXPECT_EQ(modeOf(endpointFile()), 0600u);
     EXPECT_EQ(modeOf(path(QStringLiteral("group"))), 0700u);
+}
+
+TEST(FeedEndpointTest, FileLiesInTheApplicationGroupsFolderUnderTheRuntimeDirectory)
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(runtime.isEmpty());
+    EXPECT_EQ(FeedEndpoint::file(), runtime + QStringLiteral("/" MAVREL_APP_GROUP "/mavrel-feed.json"));
 }
 
 TEST_F(FeedServerTest, EveryServerHasItsOwnToken)
