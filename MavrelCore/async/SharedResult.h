@@ -38,8 +38,11 @@ public:
     QCoro::Task<T> wait() const
     {
         const auto state = m_state;
-        if (!state->settled)
-            co_await Awaiter{state};
+        if (!state->settled) {
+            // A named awaiter: g++ 12 destroys a temporary in a co_await expression twice.
+            Awaiter awaiter{state};
+            co_await awaiter;
+        }
         if (state->error)
             std::rethrow_exception(state->error);
         co_return *state->value;

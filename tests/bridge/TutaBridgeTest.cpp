@@ -1,0 +1,232 @@
+#include "tuta/TutaBridge.h"
+
+#include "support/Json.h"
+#include "support/RunTask.h"
+#include "support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+void beforeApplication()
+{
+    // Test discovery runs the executable without the test's environment, and CTest may pass on
+    // only part of it: make sure of what Chromium needs here.
+    const auto setDefault = [](const char *name, const QByteArray &value) {
+        if (qEnvironmentVariableIsEmpty(name))
+            qputenv(name, value);
+    };
+    setDefault("QT_QPA_PLATFORM", "offscreen");
+    setDefault("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (::getuid() == 0)
+        setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    TutaBridge::registerScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+namespace {
+
+using Event = TutaBridge::Event;
+const QString demoPassword = QStringLiteral("mavrel-demo");
+
+QJsonValue json(const char *text)
+{
+    return Json::parse(QByteArray(text)).value_or(QJsonValue());
+}
+
+// The outcome of a finished call: its value, or the error's text.
+struct Outcome {
+    std::optional<QJsonValue> value;
+    std::optional<QString> error;
+};
+
+QCoro::Task<Outcome> outcome(QCoro::Task<std::optional<QJsonValue>> call)
+{
+    Outcome result;
+    try {
+        result.value = co_await std::move(call);
+    } catch (const TutaBridge::CallError &error) {
+        result.error = error.description();
+    }
+    co_return result;
+}
+
+class TutaBridgeTest : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        open();
+    }
+
+    void open()
+    {
+        bridge = std::make_unique<TutaBridge>(QStringLiteral(MAVREL_WEB_FOLDER), path(QStringLiteral("profile")));
+        events.clear();
+        bridge->onEvent = [this](const Event &event) { events.append(event); };
+    }
+
+    void startAndWaitForReady(int readyCount = 1)
+    {
+        bridge->start();
+        ASSERT_TRUE(waitUntil([&] { return this->readyCount() >= readyCount; }, std::chrono::seconds(30)));
+    }
+
+    int readyCount() const
+    {
+        return int(std::count_if(events.begin(), events.end(), [](const Event &event) { return event.kind == Event::Kind::ready; }));
+    }
+
+    // Runs a script in the page and waits for its value.
+    QVariant evaluate(const QString &script)
+    {
+        std::optional<QVariant> result;
+        bridge->webView()->runJavaScript(script, [&](const QVariant &value) { result = value; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+        return result.value_or(QVariant());
+    }
+
+    Outcome run(QCoro::Task<std::optional<QJsonValue>> call) { return runTask(outcome(std::move(call))); }
+
+    std::unique_ptr<TutaBridge> bridge;
+    QList<Event> events;
+};
+
+TEST_F(TutaBridgeTest, CallsAndShimFunctionsRoundTrip)
+{
+    startAndWaitForReady();
+    EXPECT_EQ(events.last(), Event::ready(QStringLiteral("0.1.0-stand-in")));
+
+    const Outcome wrong = run(bridge->call("loginFacade", "createSession",
+        QJsonArray{"demo@demo.mavrel.nl", "fout", "Mavrel (Mac)", 2, QJsonValue::Null}));
+    EXPECT_EQ(wrong.error, QStringLiteral("loginFacade.createSession: NotAuthenticatedError: invalid credentials"));
+
+    // A password with quotes, a backslash and a line break reaches the page unchanged.
+    const QString tricky = QStringLiteral("a\"b'c\\d\n</script>${x}%1");
+    evaluate(QStringLiteral("nuvoTest.answerNext('loginFacade.createSession', null)"));
+    const Outcome nothing = run(bridge->call("loginFacade", "createSession", QJsonArray{"x@y.nl", tricky}));
+    EXPECT_EQ(nothing.error, std::nullopt);
+    EXPECT_EQ(nothing.value, std::nullopt);
+    EXPECT_EQ(evaluate(QStringLiteral("nuvoTest.calls().pop().args[1]")).toString(), tricky);
+
+    const Outcome login = run(bridge->call("loginFacade", "createSession",
+        QJsonArray{"demo@demo.mavrel.nl", demoPassword, "Mavrel (Mac)", 2, QJsonValue::Null}));
+    ASSERT_TRUE(login.value) << login.error.value_or(QString()).toStdString();
+    EXPECT_EQ(login.value->toObject().value("userGroupInfo").toObject().value("mailAddress").toString(), "demo@demo.mavrel.nl");
+
+    // Dates and bytes travel in their JSON forms, both ways, unchanged.
+    const QJsonValue special = json(R"({"sentDate":{"$date":1500.5},"data":{"$bytes":"AAEC/w=="},"list":[1,"two",null,false]})");
+    evaluate(QStringLiteral("nuvoTest.answerNext('mailDetails', ") + QString::fromUtf8(Json::compact(special)) + ")");
+    const Outcome details = run(bridge->shim("mailDetails", QJsonArray{special, true}));
+    EXPECT_EQ(details.value, std::optional<QJsonValue>(special));
+    EXPECT_EQ(evaluate(QStringLiteral("JSON.stringify(nuvoTest.calls().pop().args)")).toString(),
+        QString::fromUtf8(Json::compact(QJsonArray{special, true})));
+
+    evaluate(QStringLiteral("nuvoTest.failNext('mailInfo', 'ConnectionError', 'geen verbinding')"));
+    EXPECT_EQ(run(bridge->shim("mailInfo", QJsonArray{})).error, QStringLiteral("mailInfo: ConnectionError: geen verbinding"));
+    EXPECT_EQ(run(bridge->shim("noSuchFunction", QJsonArray{})).error,
+        QStringLiteral("noSuchFunction: TypeError: window.nuvo[request.fn] is not a function"));
+
+    const Outcome sanitized = run(bridge->shim("sanitizeMail",
+        QJsonArray{"<p onclick=\"x()\">Hoi<script>alert(1)</script><img src=\"https://a.example/b.png\"></p>",
+            "From: a@b.nl\nList-Unsubscribe: <https://b.nl/af>\nList-Unsubscribe-Post: List-Unsubscribe=One-Click", QJsonArray{}}));
+    ASSERT_TRUE(sanitized.value);
+    const QJsonObject clean = sanitized.value->toObject();
+    EXPECT_FALSE(clean.value("html").toString().contains("script"));
+    EXPECT_FALSE(clean.value("html").toString().contains("onclick"));
+    EXPECT_EQ(clean.value("remoteImages"), QJsonValue(1));
+    EXPECT_EQ(clean.value("hasExternalContent"), QJsonValue(true));
+    EXPECT_EQ(clean.value("unsubscribe"), json(R"({"type":"post","url":"https://b.nl/af"})"));
+}
+
+TEST_F(TutaBridgeTest, CallsInFlightFinishOutOfOrderAndMessagesKeepPageOrder)
+{
+    startAndWaitForReady();
+    evaluate(QStringLiteral("nuvoTest.delay('sanitizeMail', 300)"));
+    auto slow = outcome(bridge->shim("sanitizeMail", QJsonArray{"<p>traag</p>", "", QJsonArray{}}));
+    auto fast = outcome(bridge->shim("sanitizeMail", QJsonArray{"<p>snel</p>", "", QJsonArray{}}));
+    const Outcome fastOutcome = runTask(std::move(fast));
+    EXPECT_FALSE(slow.isReady());
+    ASSERT_TRUE(fastOutcome.value);
+    EXPECT_TRUE(fastOutcome.value->toObject().value("html").toString().contains("snel"));
+    const Outcome slowOutcome = runTask(std::move(slow));
+    ASSERT_TRUE(slowOutcome.value);
+    EXPECT_TRUE(slowOutcome.value->toObject().value("html").toString().contains("traag"));
+
+    events.clear();
+    evaluate(QStringLiteral("for (let i = 0; i < 50; i++) nuvoTest.post({kind: 'log', level: 'error', text: String(i)});"
+                            "nuvoTest.post('plain text'); nuvoTest.post({kind: 'failed', message: 'stuk'})"));
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 51; }));
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(events.at(i), Event::log(QStringLiteral("error"), QString::number(i)));
+    EXPECT_EQ(events.last(), Event::failed(QStringLiteral("stuk")));
+}
+
+TEST_F(TutaBridgeTest, CallsFailAtOnceWhenTheScriptCannotStart)
+{
+    // Nothing is loaded yet: the page has no bridge script to run the call.
+    EXPECT_EQ(run(bridge->call("loginFacade", "createSession", QJsonArray{})).error,
+        QStringLiteral("loginFacade.createSession: script not started"));
+}
+
+TEST_F(TutaBridgeTest, ANewDocumentOrAKilledRenderProcessFailsPendingCallsAndRestarts)
+{
+    startAndWaitForReady();
+    evaluate(QStringLiteral("nuvoTest.delay('search', 60000)"));
+    auto cutByReload = outcome(bridge->shim("search", QJsonArray{"x", 10}));
+    evaluate(QStringLiteral("setTimeout(() => location.reload(), 50)"));
+    EXPECT_EQ(runTask(std::move(cutByReload)).error, QStringLiteral("search: ConnectionError: web view restarted"));
+    ASSERT_TRUE(waitUntil([&] { return readyCount() == 2; }, std::chrono::seconds(30)));
+
+    evaluate(QStringLiteral("nuvoTest.delay('restInterface.load', 60000)"));
+    auto cutByKill = outcome(bridge->call("restInterface", "load", QJsonArray{}));
+    const qint64 pid = bridge->webView()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    EXPECT_EQ(runTask(std::move(cutByKill)).error, QStringLiteral("restInterface.load: ConnectionError: web view restarted"));
+    ASSERT_TRUE(waitUntil([&] { return readyCount() == 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(run(bridge->shim("sanitizeMail", QJsonArray{"<b>weer</b>", "", QJsonArray{}})).error, std::nullopt);
+}
+
+TEST_F(TutaBridgeTest, StaysOnTheWebFolder)
+{
+    startAndWaitForReady();
+    const QUrl start = bridge->webView()->url();
+    EXPECT_EQ(start, QUrl(QStringLiteral("nuvo://app/index.html")));
+    QObject::connect(bridge->webView(), &QWebEnginePage::loadStarted, [] { ADD_FAILURE() << "navigation started"; });
+    evaluate(QStringLiteral("location.href = 'https://example.org/'"));
+    evaluate(QStringLiteral("location.href = 'data:text/html,<p>x</p>'"));
+    // A call after both attempts still reaches the same document.
+    EXPECT_EQ(run(bridge->shim("sanitizeMail", QJsonArray{"", "", QJsonArray{}})).error, std::nullopt);
+    drainEvents();
+    EXPECT_EQ(bridge->webView()->url(), start);
+    EXPECT_EQ(readyCount(), 1);
+}
+
+TEST_F(TutaBridgeTest, TheMailboxSurvivesANewBridgeOverTheSameProfile)
+{
+    startAndWaitForReady();
+    const Outcome login = run(bridge->call("loginFacade", "createSession",
+        QJsonArray{"demo@demo.mavrel.nl", demoPassword, "Mavrel (Mac)", 2, QJsonValue::Null}));
+    ASSERT_TRUE(login.value);
+    const QJsonValue credentials = login.value->toObject().value("credentials");
+    ASSERT_EQ(run(bridge->shim("createFolder", QJsonArray{"Later", "demo-mailgroup"})).error, std::nullopt);
+
+    bridge.reset();
+    open();
+    startAndWaitForReady();
+    const Outcome resumed = run(bridge->call("loginFacade", "resumeSession", QJsonArray{credentials, QJsonValue::Null, QJsonValue::Null}));
+    ASSERT_TRUE(resumed.value) << resumed.error.value_or(QString()).toStdString();
+    EXPECT_EQ(resumed.value->toObject().value("state"), QJsonValue(0));
+    const Outcome folders = run(bridge->call("restInterface", "loadRange",
+        QJsonArray{json(R"({"app":"tutanota","typeId":429})"), "demo-mailsets", "------------", 1000, false, QJsonObject{}}));
+    ASSERT_TRUE(folders.value);
+    QStringList names;
+    for (const QJsonValue &folder : folders.value->toArray())
+        names.append(folder.toObject().value("name").toString());
+    EXPECT_TRUE(names.contains("Later")) << names.join(", ").toStdString();
+}
+
+} // namespace
