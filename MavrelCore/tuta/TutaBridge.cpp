@@ -147,9 +147,9 @@ TutaBridge::TutaBridge(const QString &webFolder, const QString &storagePath, QOb
     startScript.setWorldId(QWebEngineScript::MainWorld);
     startScript.setRunsOnSubFrames(false);
     startScript.setSourceCode(TutaBridgeScript::source());
-    m_profile->scripts()->insert(startScript);
 
     m_page = std::make_unique<HiddenPage>(m_profile.get());
+    m_page->scripts().insert(startScript);
     m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Never shown, yet visible to Chromium: a hidden page's timers would be throttled.
@@ -159,8 +159,7 @@ TutaBridge::TutaBridge(const QString &webFolder, const QString &storagePath, QOb
     m_channel->registerObject(QStringLiteral("nuvo"), m_handler.get());
     m_page->setWebChannel(m_channel.get(), QWebEngineScript::MainWorld);
 
-    connect(m_page.get(), &QWebEnginePage::loadStarted, this,
-        [this] { failPending([](const Pending &) { return true; }, restartedReason); });
+    connect(m_page.get(), &QWebEnginePage::loadFinished, this, [this] { probeDocument(); });
     connect(m_page.get(), &QWebEnginePage::renderProcessTerminated, this, [this] { restart(); });
 }
 
@@ -221,6 +220,17 @@ void TutaBridge::started(quint64 id, const QVariant &token)
         failPending(isThisCall, restartedReason);
     else
         call->document = document;
+}
+
+void TutaBridge::probeDocument()
+{
+    // A navigation that was refused or failed leaves the document as it was; only a document
+    // with another token has replaced the one that runs the pending calls.
+    m_page->runJavaScript(TutaBridgeScript::documentToken(), QWebEngineScript::MainWorld,
+        [bridge = QPointer<TutaBridge>(this)](const QVariant &token) {
+            if (bridge && token.typeId() == QMetaType::QString)
+                bridge->documentOpened(token.toString());
+        });
 }
 
 void TutaBridge::documentOpened(const QString &token)

@@ -79,6 +79,7 @@ private:
     void started(quint64 id, const QVariant &token);
     void receive(const QString &json);
     void settle(const QString &json);
+    void probeDocument();
     void documentOpened(const QString &token);
     void failPending(const std::function<bool(const Pending &)> &which, const QString &reason);
     void restart();

@@ -64,6 +64,7 @@ Object.defineProperty(window, "webkit", {
 
 Object.defineProperty(window, "__nuvoBridge", {
     value: freeze({
+        token: token,
         run(id, request) {
             const work = "fn" in request
                 ? async () => await window.nuvo[request.fn](...request.args)
@@ -93,6 +94,11 @@ QString call(quint64 id, const QByteArray &requestJson)
 {
     return QStringLiteral("window.__nuvoBridge ? window.__nuvoBridge.run(") + QString::number(id) + QStringLiteral(", ")
         + QString::fromUtf8(requestJson) + QStringLiteral(") : null");
+}
+
+QString documentToken()
+{
+    return QStringLiteral("window.__nuvoBridge ? window.__nuvoBridge.token : null");
 }
 
 } // namespace TutaBridgeScript

@@ -14,4 +14,7 @@ QString source();
 // start script is missing.
 QString call(quint64 id, const QByteArray &requestJson);
 
+// The script whose value is the current document's token, or null without the start script.
+QString documentToken();
+
 } // namespace TutaBridgeScript

@@ -1,4 +1,4 @@
-#include "tuta/TutaBridge.h"
+#include "EventPrinter.h"
 
 #include "support/Json.h"
 

@@ -1,10 +1,11 @@
-#include "tuta/TutaBridge.h"
+#include "EventPrinter.h"
 
 #include "support/Json.h"
 #include "support/RunTask.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -195,14 +196,36 @@ TEST_F(TutaBridgeTest, StaysOnTheWebFolder)
     startAndWaitForReady();
     const QUrl start = bridge->webView()->url();
     EXPECT_EQ(start, QUrl(QStringLiteral("nuvo://app/index.html")));
-    QObject::connect(bridge->webView(), &QWebEnginePage::loadStarted, [] { ADD_FAILURE() << "navigation started"; });
+    evaluate(QStringLiteral("nuvoTest.delay('sanitizeMail', 500)"));
+    auto inFlight = outcome(bridge->shim("sanitizeMail", QJsonArray{"<i>x</i>", "", QJsonArray{}}));
     evaluate(QStringLiteral("location.href = 'https://example.org/'"));
-    evaluate(QStringLiteral("location.href = 'data:text/html,<p>x</p>'"));
-    // A call after both attempts still reaches the same document.
-    EXPECT_EQ(run(bridge->shim("sanitizeMail", QJsonArray{"", "", QJsonArray{}})).error, std::nullopt);
-    drainEvents();
+    evaluate(QStringLiteral("window.open('https://example.org/')"));
+    // The refused navigations leave the document, and the call it runs, alone.
+    EXPECT_EQ(runTask(std::move(inFlight)).error, std::nullopt);
     EXPECT_EQ(bridge->webView()->url(), start);
     EXPECT_EQ(readyCount(), 1);
+}
+
+TEST_F(TutaBridgeTest, IgnoresMessagesFromOtherDocuments)
+{
+    // Before the start page, the page holds "about:blank", whose scripts can reach the channel.
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    ASSERT_TRUE(channelScript.open(QIODevice::ReadOnly));
+    evaluate(QString::fromUtf8(channelScript.readAll()) + QStringLiteral(R"(
+        window.sent = false;
+        new QWebChannel(qt.webChannelTransport, channel => {
+            channel.objects.nuvo.postMessage(JSON.stringify({kind: "ready", version: "vreemd"}));
+            channel.objects.nuvo.hello("vreemd", () => { window.sent = true; });
+        });)"));
+    for (int attempt = 0; attempt < 200 && !evaluate(QStringLiteral("window.sent")).toBool(); ++attempt)
+        waitUntil([] { return false; }, std::chrono::milliseconds(10));
+    ASSERT_TRUE(evaluate(QStringLiteral("window.sent")).toBool());
+    drainEvents();
+    EXPECT_TRUE(events.isEmpty());
+
+    startAndWaitForReady();
+    EXPECT_EQ(readyCount(), 1);
+    EXPECT_EQ(events.last(), Event::ready(QStringLiteral("0.1.0-stand-in")));
 }
 
 TEST_F(TutaBridgeTest, TheMailboxSurvivesANewBridgeOverTheSameProfile)
