@@ -62,6 +62,12 @@ protected:
         open();
     }
 
+    void TearDown() override
+    {
+        bridge.reset();
+        drainEvents(); // lets the profile finish its files before the folder goes
+    }
+
     void open()
     {
         bridge = std::make_unique<TutaBridge>(QStringLiteral(MAVREL_WEB_FOLDER), path(QStringLiteral("profile")));
@@ -250,6 +256,112 @@ TEST_F(TutaBridgeTest, TheMailboxSurvivesANewBridgeOverTheSameProfile)
     for (const QJsonValue &folder : folders.value->toArray())
         names.append(folder.toObject().value("name").toString());
     EXPECT_TRUE(names.contains("Later")) << names.join(", ").toStdString();
+}
+
+// The stand-in's mailbox as TutaMail walks it: the chain to the folders, a list, details with
+// images pending, a read mark with its live updates, sending with undo, a new folder and search.
+TEST_F(TutaBridgeTest, TheStandInServesTheMailbox)
+{
+    startAndWaitForReady();
+    const auto typeRef = [](int typeId) { return QJsonObject{{"app", "tutanota"}, {"typeId", typeId}}; };
+    const auto value = [&](QCoro::Task<std::optional<QJsonValue>> call) {
+        const Outcome result = run(std::move(call));
+        EXPECT_EQ(result.error, std::nullopt);
+        return result.value.value_or(QJsonValue());
+    };
+    EXPECT_EQ(run(bridge->call("restInterface", "load", QJsonArray{typeRef(693), QJsonArray{QJsonValue::Null, "x"}, QJsonObject{}})).error,
+        QStringLiteral("restInterface.load: NotAuthenticatedError: not signed in"));
+
+    const QJsonObject login = value(bridge->call("loginFacade", "createSession",
+        QJsonArray{"ik@demo.mavrel.nl", demoPassword, "Mavrel (Mac)", 2, QJsonValue::Null})).toObject();
+    const QJsonArray memberships = login.value("user").toObject().value("memberships").toArray();
+    ASSERT_EQ(memberships.size(), 2);
+    EXPECT_EQ(memberships.at(1), json(R"({"groupType":"5","group":"demo-mailgroup"})"));
+    EXPECT_TRUE(login.value("credentials").toObject().value("accessToken").isString());
+
+    const QString mailbox = value(bridge->call("restInterface", "load",
+        QJsonArray{typeRef(693), QJsonArray{QJsonValue::Null, "demo-mailgroup"}, QJsonObject{}})).toObject().value("mailbox").toString();
+    const QString setsList = value(bridge->call("restInterface", "load", QJsonArray{typeRef(125), QJsonArray{QJsonValue::Null, mailbox}, QJsonObject{}}))
+                                 .toObject().value("mailSets").toObject().value("mailSets").toString();
+    const QJsonArray folders = value(bridge->call("restInterface", "loadRange",
+        QJsonArray{typeRef(429), setsList, "------------", 1000, false, QJsonObject{}})).toArray();
+    QJsonObject inbox;
+    QStringList types;
+    for (const QJsonValue &folder : folders) {
+        types.append(folder.toObject().value("folderType").toString());
+        if (folder.toObject().value("folderType") == QJsonValue("1"))
+            inbox = folder.toObject();
+    }
+    for (const char *type : {"1", "2", "3", "4", "5", "6", "10", "0"})
+        EXPECT_TRUE(types.contains(type)) << type;
+
+    const QJsonArray entries = value(bridge->call("restInterface", "loadRange",
+        QJsonArray{typeRef(1450), inbox.value("entries"), QString(340, '_'), 50, true, QJsonObject{}})).toArray();
+    ASSERT_EQ(entries.size(), 50);
+    EXPECT_GT(entries.at(0).toObject().value("_id").toArray().at(1).toString(), entries.at(1).toObject().value("_id").toArray().at(1).toString());
+    QMap<QString, QJsonArray> byList;
+    for (const QJsonValue &entry : entries) {
+        const QJsonArray mailId = entry.toObject().value("mail").toArray();
+        byList[mailId.at(0).toString()].append(mailId.at(1));
+    }
+    EXPECT_EQ(byList.size(), 2); // the inbox spans two mail lists
+    QJsonArray mails;
+    for (auto it = byList.cbegin(); it != byList.cend(); ++it) {
+        for (const QJsonValue &mail : value(bridge->call("restInterface", "loadMultiple", QJsonArray{typeRef(97), it.key(), *it, QJsonValue::Null, QJsonObject{}})).toArray())
+            mails.append(mail);
+    }
+    ASSERT_EQ(mails.size(), 50);
+    EXPECT_TRUE(mails.at(0).toObject().value("receivedDate").toObject().value("$date").isDouble());
+
+    // The mail with inline images answers with its images pending until they are asked for.
+    QJsonValue pictures;
+    for (const QJsonValue &mail : std::as_const(mails)) {
+        if (mail.toObject().value("subject").toString() == QStringLiteral("Foto's van het weekend"))
+            pictures = mail.toObject().value("_id");
+    }
+    const QJsonObject pending = value(bridge->shim("mailDetails", QJsonArray{pictures, false})).toObject();
+    EXPECT_EQ(pending.value("imagesPending"), QJsonValue(true));
+    EXPECT_TRUE(pending.value("sentDate").toObject().value("$date").isDouble());
+    EXPECT_EQ(pending.value("attachments").toArray().size(), 1);
+    const QJsonObject images = value(bridge->shim("mailImages", QJsonArray{pictures})).toObject();
+    EXPECT_TRUE(images.value("html").toString().contains("data:image/png;base64,"));
+    const QJsonValue file = pending.value("attachments").toArray().at(0).toObject().value("id");
+    EXPECT_TRUE(value(bridge->shim("downloadAttachment", QJsonArray{file})).toObject().value("$bytes").isString());
+
+    events.clear();
+    EXPECT_EQ(run(bridge->shim("markRead", QJsonArray{QJsonArray{pictures}, true})).error, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+    EXPECT_EQ(events.at(0).method, "onEntityUpdatesReceived");
+    EXPECT_EQ(events.at(0).args.toArray().at(0).toArray().at(0).toObject().value("typeRef"), QJsonValue(typeRef(97)));
+    EXPECT_EQ(events.at(1).method, "onCountersUpdateReceived");
+
+    const QJsonObject sent = value(bridge->shim("sendMail", QJsonArray{QJsonObject{{"kind", "new"}, {"sender", "ik@demo.mavrel.nl"},
+        {"senderName", ""}, {"to", QJsonArray{QJsonObject{{"name", ""}, {"address", "sanne@voorbeeld.nl"}}}}, {"cc", QJsonArray{}},
+        {"bcc", QJsonArray{}}, {"subject", "Hoi"}, {"bodyHtml", "<p>Hoi</p>"},
+        {"files", QJsonArray{QJsonObject{{"name", "a.txt"}, {"mimeType", "text/plain"}, {"data", QJsonObject{{"$bytes", "aGFsbG8="}}}}}},
+        {"forwardAttachments", QJsonArray{}}}})).toObject();
+    EXPECT_EQ(sent.value("draftId").toArray().size(), 2);
+    EXPECT_EQ(sent.value("sendJob").toArray().size(), 2);
+    EXPECT_EQ(run(bridge->shim("undoSend", QJsonArray{sent.value("draftId"), sent.value("sendJob")})).error, std::nullopt);
+
+    EXPECT_EQ(run(bridge->shim("createFolder", QJsonArray{"Later", "demo-mailgroup"})).error, std::nullopt);
+    const QJsonArray after = value(bridge->call("restInterface", "loadRange",
+        QJsonArray{typeRef(429), setsList, "------------", 1000, false, QJsonObject{}})).toArray();
+    EXPECT_EQ(after.size(), folders.size() + 1);
+
+    const QJsonObject found = value(bridge->shim("search", QJsonArray{"jaaroverzicht", 10})).toObject();
+    EXPECT_TRUE(found.value("mails").toArray().isEmpty()); // older than the index reaches
+    EXPECT_EQ(run(bridge->shim("extendIndex", QJsonArray{0.0})).error, std::nullopt);
+    EXPECT_EQ(value(bridge->shim("search", QJsonArray{"jaaroverzicht", 10})).toObject().value("mails").toArray().size(), 4);
+
+    // The second-factor address waits for its confirmation.
+    events.clear();
+    auto secondFactor = outcome(bridge->call("loginFacade", "createSession",
+        QJsonArray{"tweestaps@demo.mavrel.nl", demoPassword, "Mavrel (Mac)", 2, QJsonValue::Null}));
+    ASSERT_TRUE(waitUntil([&] { return !events.isEmpty() && events.last().method == "onSecondFactorChallenge"; }));
+    EXPECT_FALSE(secondFactor.isReady());
+    evaluate(QStringLiteral("nuvoTest.confirmSecondFactor()"));
+    EXPECT_EQ(runTask(std::move(secondFactor)).error, std::nullopt);
 }
 
 } // namespace
