@@ -20,16 +20,19 @@ const Store = (() => {
         database = await request(opening);
     }
 
-    function transaction(mode) {
-        return database.transaction(storeName, mode).objectStore(storeName);
-    }
-
     async function load() {
-        return (await request(transaction("readonly").get(recordKey))) || null;
+        return (await request(database.transaction(storeName, "readonly").objectStore(storeName).get(recordKey))) || null;
     }
 
-    async function save(state) {
-        await request(transaction("readwrite").put(state, recordKey));
+    // Resolves once the write is committed, so a restart right after it still finds it.
+    function save(state) {
+        return new Promise((resolve, reject) => {
+            const transaction = database.transaction(storeName, "readwrite", { durability: "strict" });
+            transaction.objectStore(storeName).put(state, recordKey);
+            transaction.oncomplete = () => resolve();
+            transaction.onerror = () => reject(transaction.error);
+            transaction.onabort = () => reject(transaction.error);
+        });
     }
 
     return { open, load, save };
