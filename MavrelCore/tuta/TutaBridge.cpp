@@ -256,21 +256,10 @@ void TutaBridge::settle(const QString &json)
     const auto pending = m_pending.take(quint64(id.toDouble()));
     if (!pending)
         return;
-    const QJsonValue value = outcome.value(QLatin1String("value"));
-    const bool ok = outcome.value(QLatin1String("ok")).toBool();
-    const QString message = outcome.value(QLatin1String("message")).toString();
-    // Waiters resume from the event loop, not inside the web channel's delivery.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [pending, ok, value, message] {
-            if (!ok)
-                pending->result.reject(std::make_exception_ptr(CallError(pending->label + QStringLiteral(": ") + message)));
-            else if (value.isNull() || value.isUndefined())
-                pending->result.resolve(std::nullopt);
-            else
-                pending->result.resolve(value);
-        },
-        Qt::QueuedConnection);
+    if (outcome.value(QLatin1String("ok")) == QJsonValue(true))
+        settleLater(pending, outcome.value(QLatin1String("value")), std::nullopt);
+    else
+        settleLater(pending, {}, outcome.value(QLatin1String("message")).toString());
 }
 
 void TutaBridge::failPending(const std::function<bool(const Pending &)> &which, const QString &reason)
@@ -284,11 +273,24 @@ void TutaBridge::failPending(const std::function<bool(const Pending &)> &which, 
             ++it;
         }
     }
-    for (const auto &pending : std::as_const(failed)) {
-        const auto error = std::make_exception_ptr(CallError(pending->label + QStringLiteral(": ") + reason));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [pending, error] { pending->result.reject(error); }, Qt::QueuedConnection);
-    }
+    for (const auto &pending : std::as_const(failed))
+        settleLater(pending, {}, reason);
+}
+
+void TutaBridge::settleLater(const std::shared_ptr<Pending> &pending, const QJsonValue &value, const std::optional<QString> &failure)
+{
+    // Waiters resume from the event loop, never inside the web channel's delivery or a loop of ours.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [pending, value, failure] {
+            if (failure)
+                pending->result.reject(std::make_exception_ptr(CallError(pending->label + QStringLiteral(": ") + *failure)));
+            else if (value.isNull() || value.isUndefined())
+                pending->result.resolve(std::nullopt);
+            else
+                pending->result.resolve(value);
+        },
+        Qt::QueuedConnection);
 }
 
 void TutaBridge::restart()

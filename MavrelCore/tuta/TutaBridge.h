@@ -82,6 +82,7 @@ private:
     void probeDocument();
     void documentOpened(const QString &token);
     void failPending(const std::function<bool(const Pending &)> &which, const QString &reason);
+    static void settleLater(const std::shared_ptr<Pending> &pending, const QJsonValue &value, const std::optional<QString> &failure);
     void restart();
     bool fromWebFolder() const;
 
