@@ -8,7 +8,8 @@ namespace {
 
 // Kept inside one function scope, so QWebChannel does not become a global of the page.
 const char *const bridgeScript = R"JS(
-if (window.__nuvoBridge)
+// Without the channel no call could be answered: leave the bridge undefined, so calls fail at once.
+if (window.__nuvoBridge || typeof QWebChannel === "undefined")
     return;
 const token = Math.random().toString(36).slice(2) + Date.now().toString(36);
 const queue = [];
