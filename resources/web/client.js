@@ -99,8 +99,10 @@ const Client = (() => {
             return { user: user(), userGroupInfo: userGroupInfo(), credentials: { login: address, accessToken, userId: "demo-user", type: "internal" } };
         },
         async resumeSession(credentials) {
-            if (!credentials || !state.session || credentials.accessToken !== state.session.accessToken)
-                throw new TutaError("NotAuthenticatedError", "session not found");
+            if (!credentials || typeof credentials.accessToken !== "string")
+                throw new TutaError("NotAuthenticatedError", "no session");
+            if (!state.session || credentials.accessToken !== state.session.accessToken)
+                throw new TutaError("SessionExpiredError", "session ended");
             signedIn = true;
             return { state: 0, data: { user: user(), userGroupInfo: userGroupInfo() } };
         },

@@ -135,17 +135,54 @@ TEST_F(TutaBridgeTest, CallsAndShimFunctionsRoundTrip)
     EXPECT_EQ(run(bridge->shim("mailInfo", QJsonArray{})).error, QStringLiteral("mailInfo: ConnectionError: geen verbinding"));
     EXPECT_EQ(run(bridge->shim("noSuchFunction", QJsonArray{})).error,
         QStringLiteral("noSuchFunction: TypeError: window.nuvo[request.fn] is not a function"));
+}
 
-    const Outcome sanitized = run(bridge->shim("sanitizeMail",
-        QJsonArray{"<p onclick=\"x()\">Hoi<script>alert(1)</script><img src=\"https://a.example/b.png\"></p>",
-            "From: a@b.nl\nList-Unsubscribe: <https://b.nl/af>\nList-Unsubscribe-Post: List-Unsubscribe=One-Click", QJsonArray{}}));
-    ASSERT_TRUE(sanitized.value);
-    const QJsonObject clean = sanitized.value->toObject();
-    EXPECT_FALSE(clean.value("html").toString().contains("script"));
-    EXPECT_FALSE(clean.value("html").toString().contains("onclick"));
-    EXPECT_EQ(clean.value("remoteImages"), QJsonValue(1));
-    EXPECT_EQ(clean.value("hasExternalContent"), QJsonValue(true));
-    EXPECT_EQ(clean.value("unsubscribe"), json(R"({"type":"post","url":"https://b.nl/af"})"));
+struct SanitizeCase {
+    const char *name;
+    const char *html;
+    const char *headers;
+    const char *expected; // the keys of the answer that the case is about
+    const char *htmlHolds;
+    const char *htmlLacks;
+};
+
+TEST_F(TutaBridgeTest, SanitizesMail)
+{
+    const SanitizeCase cases[] = {
+        {"scripts, handlers, forms and frames go", R"html(<p onclick="x()">Hoi<script>alert(1)</script></p><form><input></form><iframe src="https://a.nl"></iframe><a href="javascript:x()">k</a>)html",
+            "", R"({"remoteImages":0,"trackers":0,"hasExternalContent":false,"looksLikeNewsletter":false})", "Hoi", "script|onclick|<form|<iframe|javascript:"},
+        {"inline image becomes a data URL", R"(<img src="cid:foto@x">)", "", R"({"remoteImages":0})", "data:image/png;base64,iVBO", "cid:"},
+        {"unknown inline image stays", R"(<img src="cid:ander@x">)", "", R"({"remoteImages":0})", "cid:ander@x", "data:"},
+        {"remote image is blocked and counted", R"(<img src="https://beeld.example/a.png" width="200">)", "",
+            R"({"remoteImages":1,"hasExternalContent":true})", "data-nuvo-src", R"( src="https://)"},
+        {"tracking pixel goes", R"(<p>x</p><img src="https://a.example/p.gif" width="1" height="1">)", "",
+            R"({"trackers":1,"remoteImages":0,"hasExternalContent":false})", "<p>x</p>", "p.gif"},
+        {"tracking link is cleaned", R"(<a href="https://a.example/x?utm_source=n&amp;id=3">lees</a>)", "",
+            R"({"cleanedLinks":1})", "https://a.example/x?id=3", "utm_"},
+        {"one-click unsubscribe", "<p>x</p>", "From: a@b.nl\nList-Unsubscribe: <mailto:af@b.nl>, <https://b.nl/af>\nList-Unsubscribe-Post: List-Unsubscribe=One-Click",
+            R"({"unsubscribe":{"type":"post","url":"https://b.nl/af"},"looksLikeNewsletter":true})", "x", ""},
+        {"unsubscribe by link", "<p>x</p>", "List-Unsubscribe: <https://b.nl/af>", R"({"unsubscribe":{"type":"get","url":"https://b.nl/af"}})", "x", ""},
+        {"unsubscribe by mail", "<p>x</p>", "list-unsubscribe: <mailto:af@b.nl?subject=stop>",
+            R"({"unsubscribe":{"type":"mailto","url":"mailto:af@b.nl?subject=stop"}})", "x", ""},
+        {"unsubscribe link in the body", R"(<a href="https://b.nl/afmelden">Afmelden</a>)", "",
+            R"({"bodyUnsubscribe":"https://b.nl/afmelden","looksLikeNewsletter":true})", "afmelden", ""},
+    };
+    startAndWaitForReady();
+    const QJsonArray images{QJsonObject{{"cid", "foto@x"}, {"mimeType", "image/png"}, {"base64", "iVBORw0KGgo="}}};
+    for (const SanitizeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome sanitized = run(bridge->shim("sanitizeMail", QJsonArray{c.html, c.headers, images}));
+        ASSERT_TRUE(sanitized.value);
+        const QJsonObject answer = sanitized.value->toObject();
+        const QJsonObject expected = json(c.expected).toObject();
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            EXPECT_EQ(answer.value(it.key()), it.value()) << it.key().toStdString();
+        const QString html = answer.value("html").toString();
+        EXPECT_TRUE(html.contains(QString::fromUtf8(c.htmlHolds))) << html.toStdString();
+        for (const QString &lacking : QString::fromUtf8(c.htmlLacks).split('|', Qt::SkipEmptyParts))
+            EXPECT_FALSE(html.contains(lacking)) << html.toStdString();
+        EXPECT_FALSE(answer.value("htmlWithoutTrackers").toString().contains("p.gif"));
+    }
 }
 
 TEST_F(TutaBridgeTest, CallsInFlightFinishOutOfOrderAndMessagesKeepPageOrder)
