@@ -32,7 +32,7 @@ public:
         using Stored = std::conditional_t<std::is_void_v<Result>, std::monostate, Result>;
         using Outcome = std::variant<Stored, std::exception_ptr>;
 
-        auto outcome = co_await QtConcurrent::run(&m_pool, [work = std::move(work)]() mutable -> Outcome {
+        auto job = [work = std::move(work)]() mutable -> Outcome {
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work();
@@ -43,7 +43,11 @@ public:
             } catch (...) {
                 return std::current_exception();
             }
-        });
+        };
+        // Named, not a temporary of the co_await expression: g++ 12 destroys such a temporary
+        // twice, and with it everything the work captured.
+        QFuture<Outcome> future = QtConcurrent::run(&m_pool, std::move(job));
+        auto outcome = co_await future;
         if (auto *error = std::get_if<std::exception_ptr>(&outcome))
             std::rethrow_exception(*error);
         if constexpr (!std::is_void_v<Result>)

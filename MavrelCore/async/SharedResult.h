@@ -45,7 +45,10 @@ public:
         }
         if (state->error)
             std::rethrow_exception(state->error);
-        co_return *state->value;
+        // Through a const reference: QCoro's return_value moves from a non-const lvalue, which
+        // would empty the shared value for every later waiter.
+        const T &value = *state->value;
+        co_return value;
     }
 
 private:

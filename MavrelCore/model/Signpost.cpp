@@ -5,6 +5,7 @@
 #include <atomic>
 
 struct SignpostInterval::State {
+    State(const char *name, quint64 id) : name(name), id(id) {}
     const char *name;
     quint64 id;
     std::atomic<bool> ended{false};

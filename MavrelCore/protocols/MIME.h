@@ -3,6 +3,7 @@
 #include "model/Address.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -15,6 +16,10 @@ namespace MIME {
 QString decodeWords(const QString &header);
 
 QByteArray quotedPrintableDecoded(const QByteArray &bytes);
+
+// A base64 body: white space (also Unicode white space) dropped, the rest read as strict standard
+// base64. Empty when it does not decode, never a partial result.
+QByteArray base64BodyDecoded(QByteArrayView bytes);
 
 // Bytes in a MIME charset (UTF-8 when none is given), as the charset rules say.
 QString text(const QByteArray &bytes, const std::optional<QString> &charset);

@@ -17,4 +17,10 @@ QString firstGrapheme(const QString &text);
 QString upper(const QString &text);
 QString lower(const QString &text);
 
+// Tab and the Unicode space separators (general category Zs); line breaks are not among them.
+bool isHorizontalSpace(QChar c);
+
+// The text without horizontal white space at either end; line breaks stay.
+QStringView trimmedSpaces(QStringView text);
+
 } // namespace Text

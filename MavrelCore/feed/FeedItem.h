@@ -1,0 +1,25 @@
+#pragma once
+
+#include "support/Date.h"
+
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+// One newsletter as the feed API shows it. Its JSON writes the date in ISO 8601 (UTC, whole
+// seconds, "Z"), unlike every stored JSON of the system.
+struct FeedItem {
+    QString id; // two pieces joined by "/": the two path segments of the item routes
+    QString title;
+    QString author;
+    Date date;
+    bool unread = false;
+    std::optional<QString> link;
+    std::optional<QString> html; // always present on the single-item route
+
+    static std::optional<FeedItem> fromJson(const QJsonValue &value);
+    // Undefined when the date has no ISO 8601 form (not finite, or outside the years 0...9999).
+    QJsonValue toJson() const;
+
+    bool operator==(const FeedItem &) const = default;
+};
