@@ -9,20 +9,9 @@
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 void beforeApplication()
 {
-    // Test discovery runs the executable without the test's environment, and CTest may pass on
-    // only part of it: make sure of what Chromium needs here.
-    const auto setDefault = [](const char *name, const QByteArray &value) {
-        if (qEnvironmentVariableIsEmpty(name))
-            qputenv(name, value);
-    };
-    setDefault("QT_QPA_PLATFORM", "offscreen");
-    setDefault("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    if (::getuid() == 0)
-        setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
     TutaBridge::registerScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
