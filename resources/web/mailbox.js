@@ -62,26 +62,26 @@ const Mailbox = (() => {
         }
     }
 
-    // Adds a mail described by `spec` to `target`: {subject, sender, received (ms), unread, html,
+    // Adds a mail described by `fields` to `target`: {subject, sender, received (ms), unread, html,
     // list, headers, attachments, inline, newsletter, draft, replyType, to, cc}.
-    function createMail(state, target, spec, batch) {
-        const id = [spec.list || Demo.mailListIds[0], nextId(state)];
-        const attachments = (spec.attachments || []).map(file => {
+    function createMail(state, target, fields, batch) {
+        const id = [fields.list || Demo.mailListIds[0], nextId(state)];
+        const attachments = (fields.attachments || []).map(file => {
             const fileId = [Demo.fileListId, nextId(state)];
             state.files[key(fileId)] = { _id: fileId, name: file.name, mimeType: file.mimeType, base64: file.base64,
                 size: atob(file.base64).length };
             return fileId;
         });
         const entity = {
-            _id: id, subject: spec.subject, sender: spec.sender, receivedDate: { $date: spec.received },
-            unread: !!spec.unread, listUnsubscribe: !!spec.newsletter, replyType: spec.replyType || "0",
-            attachments, sets: [target._id], state: spec.draft ? "0" : "2", messageId: "<" + id[1] + "@demo.mavrel.nl>",
+            _id: id, subject: fields.subject, sender: fields.sender, receivedDate: { $date: fields.received },
+            unread: !!fields.unread, listUnsubscribe: !!fields.newsletter, replyType: fields.replyType || "0",
+            attachments, sets: [target._id], state: fields.draft ? "0" : "2", messageId: "<" + id[1] + "@demo.mavrel.nl>",
         };
         state.mails[key(id)] = entity;
         state.bodies[key(id)] = {
-            html: spec.html || "", headers: spec.headers || [], inline: spec.inline || [],
-            to: spec.to || [{ name: "Demo", address: "demo@demo.mavrel.nl" }], cc: spec.cc || [], replyTo: spec.replyTo || [],
-            sendAt: spec.sendAt,
+            html: fields.html || "", headers: fields.headers || [], inline: fields.inline || [],
+            to: fields.to || [{ name: "Demo", address: "demo@demo.mavrel.nl" }], cc: fields.cc || [], replyTo: fields.replyTo || [],
+            sendAt: fields.sendAt,
         };
         addEntry(state, target, id, batch);
         batch && batch.add(typeIds.mail, id, "0");

@@ -45,13 +45,13 @@ Object.defineProperty(window, "nuvoTest", { value: Object.freeze({
         Client.control.offline = !!offline;
     },
     // A new mail in the folder of type `folderType` ("1" the inbox), announced live or not.
-    async deliver(spec, live) {
+    async deliver(fields, live) {
         await Client.booted;
         const state = Client.state();
-        const target = state.folders.find(set => set.folderType === (spec.folderType || "1"));
+        const target = state.folders.find(set => set.folderType === (fields.folderType || "1"));
         const batch = new Mailbox.Batch();
         const mail = Mailbox.createMail(state, target, Object.assign({ sender: { name: "Sanne de Vries", address: "sanne@voorbeeld.nl" },
-            subject: "Nieuwe mail", received: Date.now(), unread: true, html: "<p>Net binnen.</p>", list: Demo.mailListIds[1] }, spec), batch);
+            subject: "Nieuwe mail", received: Date.now(), unread: true, html: "<p>Net binnen.</p>", list: Demo.mailListIds[1] }, fields), batch);
         await Client.commit(batch, live !== false);
         return mail._id;
     },
