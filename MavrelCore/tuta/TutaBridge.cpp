@@ -7,6 +7,7 @@
 #include "tuta/WebFolderSchemeHandler.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>

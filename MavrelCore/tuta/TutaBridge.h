@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -65,6 +64,7 @@ public:
     QCoro::Task<std::optional<QJsonValue>> call(QString facade, QString method, QJsonArray args) override;
     QCoro::Task<std::optional<QJsonValue>> shim(QString function, QJsonArray args) override;
 
+    // The hidden page; never shown.
     QWebEnginePage *webView() const;
 
     // Receives each event in page order; messages that arrive while it is unset are dropped.
@@ -94,6 +94,8 @@ private:
     std::unique_ptr<QWebEnginePage> m_page;
     QHash<quint64, std::shared_ptr<Pending>> m_pending;
     quint64 m_lastCallId = 0;
+    // Each document names itself with a random token; a call remembers the token of the document
+    // that runs it, and fails once another document has taken that one's place.
     QString m_documentToken;
     QSet<QString> m_closedDocuments;
     bool m_started = false;
