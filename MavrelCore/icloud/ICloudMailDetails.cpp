@@ -3,6 +3,7 @@
 #include "icloud/ICloudMail.h"
 
 #include "tuta/BridgeCalls.h"
+#include "tuta/BridgeValue.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -31,36 +32,6 @@ QJsonArray loadedImages(const QList<MIMEMessage::Part> &images)
         });
     }
     return result;
-}
-
-bool isWebScheme(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
-}
-
-std::optional<QUrl> webURL(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QUrl url(value.toString(), QUrl::StrictMode);
-    if (!url.isValid() || !isWebScheme(url))
-        return std::nullopt;
-    return url;
-}
-
-// {"type": a kind, "url": an http(s) URL, or a mailto URL for the mailto kind}.
-std::optional<Unsubscribe> unsubscribe(const QJsonValue &value)
-{
-    const QJsonObject object = value.toObject();
-    const auto kind = Unsubscribe::kindFromRawValue(object.value(QStringLiteral("type")).toString());
-    if (!kind || !object.value(QStringLiteral("url")).isString())
-        return std::nullopt;
-    const QUrl url(object.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
-    const bool fits = *kind == Unsubscribe::Kind::mailto ? url.scheme().toLower() == QLatin1String("mailto") : isWebScheme(url);
-    if (!url.isValid() || !fits)
-        return std::nullopt;
-    return Unsubscribe{*kind, url};
 }
 
 qint64 count(const QJsonObject &result, const QString &key)
@@ -116,10 +87,10 @@ QCoro::Task<MailDetails> ICloudMail::details(MIMEMessage message, Id id, BridgeC
     details.remoteImages = count(result, QStringLiteral("remoteImages"));
     details.trackers = count(result, QStringLiteral("trackers"));
     details.cleanedLinks = count(result, QStringLiteral("cleanedLinks"));
-    details.unsubscribe = unsubscribe(result.value(QStringLiteral("unsubscribe")));
+    details.unsubscribe = BridgeValue::unsubscribe(result.value(QStringLiteral("unsubscribe")));
     details.htmlWithoutTrackers = optionalText(result, QStringLiteral("htmlWithoutTrackers"));
     details.looksLikeNewsletter = result.value(QStringLiteral("looksLikeNewsletter")).toBool();
-    details.bodyUnsubscribe = webURL(result.value(QStringLiteral("bodyUnsubscribe")));
+    details.bodyUnsubscribe = BridgeValue::webURL(result.value(QStringLiteral("bodyUnsubscribe")));
     if (imagesPending)
         details.imagesPending = true;
     co_return details;
