@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestMails.h"
 #include "icloud/ICloudMail.h"
 #include "helpers/QtPrinters.h"
 #include "support/RunTask.h"
@@ -71,12 +72,3 @@ protected:
     }
     Folder inbox() const { return folder(QStringLiteral("INBOX"), Folder::Kind::inbox); }
 };
-
-// A small RFC 5322 message.
-inline QByteArray plainMail(const QString &subject, const QString &messageId, const QString &body = QStringLiteral("Hallo daar"))
-{
-    return (u"From: Ann <ann@example.com>\r\nTo: Bob <bob@example.com>\r\nSubject: "_qs + subject
-            + u"\r\nMessage-ID: "_qs + messageId + u"\r\nDate: Mon, 21 Dec 2026 08:00:00 +0100\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"_qs
-            + body + u"\r\n"_qs)
-        .toUtf8();
-}
