@@ -119,3 +119,32 @@ TEST_F(ICloudMails, FindWithBlankMessageIdUsesTheUid)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->mail.subject, u"Een"); // a blank search would have matched both, and taken the newest
 }
+
+TEST_F(ICloudMails, CacheKeepsTwentyMessagesFirstInFirstOut)
+{
+    const auto seeder = otherSession();
+    QList<quint32> uids;
+    for (quint32 uid = 1; uid <= 21; ++uid) {
+        runTask(seeder->append(QStringLiteral("INBOX"), plainMail(QStringLiteral("Bericht %1").arg(uid), QStringLiteral("<c%1@x>").arg(uid)), QStringLiteral("()")));
+        uids.append(uid);
+    }
+    const auto mail = account();
+    const auto id = [&](quint32 uid) { return ICloudMail::mailId(user(), QStringLiteral("INBOX"), uid); };
+    for (quint32 uid = 1; uid <= 20; ++uid)
+        runTask(mail->message(id(uid)));
+    runTask(mail->message(id(1))); // a lookup does not keep it longer
+    runTask(mail->message(id(21)));
+
+    runTask(seeder->select(QStringLiteral("INBOX")));
+    runTask(seeder->deleteFinally(uids)); // from here on only the cache can answer
+
+    try {
+        runTask(mail->message(id(1)));
+        ADD_FAILURE() << "the first message stored is still cached";
+    } catch (const IMAPClient::Failure &failure) {
+        EXPECT_TRUE(failure.notFound);
+        EXPECT_EQ(failure.description(), u"bericht 1 niet gevonden");
+    }
+    EXPECT_EQ(runTask(mail->message(id(2))).subject(), u"Bericht 2");
+    EXPECT_EQ(runTask(mail->outline(id(21))).parts.first().text().trimmed(), u"Hallo daar"); // the whole message
+}
