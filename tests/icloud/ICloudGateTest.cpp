@@ -148,3 +148,13 @@ TEST_F(ICloudGate, AccountOutlivesItsOwnerWhileAnOperationRuns)
     mail.reset();
     EXPECT_EQ(runTask(std::move(listing)).size(), 6);
 }
+
+TEST_F(ICloudGate, FailedSelectForgetsTheSelectedMailbox)
+{
+    seed(QStringLiteral("INBOX"), plainMail(QStringLiteral("Blijft leesbaar"), QStringLiteral("<s@x>")));
+    const auto mail = account();
+    runTask(mail->mails(inbox(), 10)); // INBOX selected
+    EXPECT_THROW(runTask(mail->mails(folder(QStringLiteral("Bestaat niet")), 10)), IMAPClient::Failure);
+    // The server has no mailbox selected now: the next step must select again.
+    EXPECT_EQ(runTask(mail->message(ICloudMail::mailId(user(), QStringLiteral("INBOX"), 1))).subject(), u"Blijft leesbaar");
+}
