@@ -32,10 +32,11 @@ struct ScriptedWatch {
     std::unique_ptr<ICloudWatcher> watcher;
     int changes = 0;
 
-    ScriptedWatch()
+    explicit ScriptedWatch(Clock::Duration idlePeriod = std::chrono::seconds(1500))
     {
         ICloudWatcher::Options options;
         options.clock = &clock;
+        options.idlePeriod = idlePeriod;
         watcher = std::make_unique<ICloudWatcher>(QStringLiteral("ann"), QStringLiteral("pw"), QStringLiteral("127.0.0.1"), server.port(), false, options);
     }
     ~ScriptedWatch() { watcher->stop(); }
@@ -161,6 +162,23 @@ TEST(ICloudWatcherScripted, ChangeDuringIdleIsReportedOnceAndStopEndsTheWait)
     watch.watcher->stop();
     EXPECT_TRUE(waitUntil([&] { return !watch.server.anyOpen(); }, 1s));
     EXPECT_EQ(watch.changes, 1);
+    EXPECT_EQ(watch.server.connections(), 1);
+}
+
+TEST(ICloudWatcherScripted, QuietIdlePeriodsFollowOnTheSameConnection)
+{
+    ScriptedWatch watch(50ms);
+    QByteArray idleTag;
+    int idles = 0;
+    watch.server.answer = [&](const ScriptedIMAPServer::Command &command) -> QByteArray {
+        if (command.name == "DONE")
+            return idleTag + " OK idle done\r\n";
+        idles += command.name == "IDLE";
+        return loginSelectIdle(command, &idleTag);
+    };
+    watch.start();
+    ASSERT_TRUE(waitUntil([&] { return idles == 3; }));
+    EXPECT_EQ(watch.changes, 0);
     EXPECT_EQ(watch.server.connections(), 1);
 }
 
