@@ -76,18 +76,24 @@ std::optional<FetchItems> fetchItems(QByteArrayView response)
     return items;
 }
 
+std::optional<quint32> uid(const FetchItems &items)
+{
+    const auto found = items.constFind(u"UID"_qs);
+    const auto number = found == items.cend() ? std::nullopt : text(*found);
+    return number ? Decimal::parse<quint32>(*number) : std::nullopt;
+}
+
 std::optional<IMAPMessage> message(QByteArrayView response)
 {
     const auto items = fetchItems(response);
     if (!items)
         return std::nullopt;
-    const auto uidText = items->contains(u"UID"_qs) ? text(items->value(u"UID"_qs)) : std::nullopt;
-    const auto uid = uidText ? Decimal::parse<quint32>(*uidText) : std::nullopt;
-    if (!uid)
+    const auto number = uid(*items);
+    if (!number)
         return std::nullopt;
 
     IMAPMessage message;
-    message.uid = *uid;
+    message.uid = *number;
 
     const Value flags = items->value(u"FLAGS"_qs);
     if (flags.isList()) {

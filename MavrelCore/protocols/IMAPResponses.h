@@ -16,6 +16,9 @@ namespace IMAP {
 using FetchItems = QMap<QString, Value>;
 std::optional<FetchItems> fetchItems(QByteArrayView response);
 
+// The item UID as a decimal 32-bit number.
+std::optional<quint32> uid(const FetchItems &items);
+
 // A summary FETCH response (UID FLAGS INTERNALDATE ENVELOPE and the fetched header fields).
 std::optional<IMAPMessage> message(QByteArrayView response);
 
