@@ -34,6 +34,14 @@ bool declaresMixed(const QString &lowerHeaders)
     return false;
 }
 
+// An item without copying it; NIL when the response lacks it.
+const Value &item(const FetchItems &items, const QString &name)
+{
+    static const Value missing;
+    const auto found = items.constFind(name);
+    return found == items.cend() ? missing : *found;
+}
+
 std::optional<int> digits(QStringView text)
 {
     for (const QChar c : text)
@@ -78,8 +86,7 @@ std::optional<FetchItems> fetchItems(QByteArrayView response)
 
 std::optional<quint32> uid(const FetchItems &items)
 {
-    const auto found = items.constFind(u"UID"_qs);
-    const auto number = found == items.cend() ? std::nullopt : text(*found);
+    const auto number = text(item(items, u"UID"_qs));
     return number ? Decimal::parse<quint32>(*number) : std::nullopt;
 }
 
@@ -95,7 +102,7 @@ std::optional<IMAPMessage> message(QByteArrayView response)
     IMAPMessage message;
     message.uid = *number;
 
-    const Value flags = items->value(u"FLAGS"_qs);
+    const Value &flags = item(*items, u"FLAGS"_qs);
     if (flags.isList()) {
         QSet<QString> set;
         for (const auto &flag : flags.items)
@@ -106,10 +113,10 @@ std::optional<IMAPMessage> message(QByteArrayView response)
         message.forwarded = set.contains(u"$forwarded"_qs);
     }
 
-    if (const auto date = text(items->value(u"INTERNALDATE"_qs)))
+    if (const auto date = text(item(*items, u"INTERNALDATE"_qs)))
         message.received = parseInternalDate(*date).value_or(IMAPMessage::distantPast());
 
-    const Value envelope = items->value(u"ENVELOPE"_qs);
+    const Value &envelope = item(*items, u"ENVELOPE"_qs);
     const auto &fields = envelope.items;
     const auto subject = fields.size() >= 2 ? text(fields[1]) : std::nullopt;
     message.subject = MIME::decodeWords(subject.value_or(QString()));

@@ -3,6 +3,8 @@
 #include "support/Decimal.h"
 #include "support/Utf8.h"
 
+#include <algorithm>
+
 namespace IMAP {
 namespace {
 
@@ -26,7 +28,8 @@ std::optional<qint64> literalCount(QByteArrayView inside)
 // Atom text is kept as valid UTF-8, so that equal texts are equal values.
 QByteArray atomBytes(QByteArrayView raw)
 {
-    if (Utf8::isValid(raw))
+    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; });
+    if (ascii || Utf8::isValid(raw))
         return raw.toByteArray();
     return Utf8::decodeLossy(raw).toUtf8();
 }
