@@ -19,16 +19,17 @@ bool hasText(const std::optional<Value> &value, QStringView expectedUpper)
     return content && content->toUpper() == expectedUpper;
 }
 
-// "content-type:", any white space (folded lines included), then "multipart/mixed".
-bool declaresMixed(const QString &lowerHeaders)
+// "content-type:", any white space (folded lines included), then "multipart/mixed", in any case.
+bool declaresMixed(const QString &headers)
 {
     static const QString field = QStringLiteral("content-type:");
     static const QString mixed = QStringLiteral("multipart/mixed");
-    for (qsizetype at = lowerHeaders.indexOf(field); at >= 0; at = lowerHeaders.indexOf(field, at + 1)) {
+    for (qsizetype at = headers.indexOf(field, 0, Qt::CaseInsensitive); at >= 0;
+         at = headers.indexOf(field, at + 1, Qt::CaseInsensitive)) {
         qsizetype i = at + field.size();
-        while (i < lowerHeaders.size() && lowerHeaders[i].isSpace())
+        while (i < headers.size() && headers[i].isSpace())
             ++i;
-        if (QStringView(lowerHeaders).sliced(i).startsWith(mixed))
+        if (QStringView(headers).sliced(i).startsWith(mixed, Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -61,11 +62,11 @@ std::optional<int> month(QStringView name)
 
 } // namespace
 
-std::optional<FetchItems> fetchItems(QByteArrayView response)
+std::optional<FetchItems> fetchItems(const QByteArray &response)
 {
     Cursor cursor{response};
     const auto star = tokenize(cursor);
-    if (!star || star->kind != Value::Kind::atom || star->bytes != "*")
+    if (!star || star->kind != Value::Kind::atom || star->bytes() != "*")
         return std::nullopt;
     if (!tokenize(cursor))
         return std::nullopt;
@@ -79,7 +80,7 @@ std::optional<FetchItems> fetchItems(QByteArrayView response)
     for (size_t i = 0; i + 1 < elements.size(); i += 2) {
         const auto name = text(elements[i]);
         if (name)
-            items.insert(name->toUpper(), std::move(elements[i + 1]));
+            items[name->toUpper()] = std::move(elements[i + 1]);
     }
     return items;
 }
@@ -90,7 +91,7 @@ std::optional<quint32> uid(const FetchItems &items)
     return number ? Decimal::parse<quint32>(*number) : std::nullopt;
 }
 
-std::optional<IMAPMessage> message(QByteArrayView response)
+std::optional<IMAPMessage> message(const QByteArray &response)
 {
     const auto items = fetchItems(response);
     if (!items)
@@ -127,11 +128,11 @@ std::optional<IMAPMessage> message(QByteArrayView response)
     for (auto it = items->cbegin(); it != items->cend(); ++it) {
         if (it.key().startsWith(u"BODY[HEADER.FIELDS")) {
             if (const auto bytes = data(it.value()))
-                headers = Utf8::decodeLossy(*bytes).toLower();
+                headers = Utf8::decodeLossy(*bytes);
             break;
         }
     }
-    message.isNewsletter = headers.contains(u"list-unsubscribe:");
+    message.isNewsletter = headers.contains(u"list-unsubscribe:", Qt::CaseInsensitive);
     message.hasAttachments = declaresMixed(headers);
     return message;
 }
@@ -186,7 +187,7 @@ std::optional<Date> parseInternalDate(const QString &text)
     return Date::fromSecondsSince1970(double(seconds));
 }
 
-std::optional<IMAPFolder> folder(QByteArrayView response)
+std::optional<IMAPFolder> folder(const QByteArray &response)
 {
     static constexpr QByteArrayView prefix("* LIST ");
     if (!response.startsWith(prefix))
