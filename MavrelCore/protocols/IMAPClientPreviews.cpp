@@ -3,6 +3,8 @@
 #include "protocols/IMAPBodyStructure.h"
 #include "protocols/IMAPClient.h"
 #include "protocols/IMAPResponses.h"
+
+#include <algorithm>
 #include "protocols/IMAPClientText.h"
 
 using namespace IMAPClientText;
@@ -27,6 +29,8 @@ QCoro::Task<QHash<quint32, QString>> IMAPClient::previews(QList<quint32> uids, q
     QMap<QString, QList<quint32>> byPath;
     for (auto it = textParts.cbegin(); it != textParts.cend(); ++it)
         byPath[it.value().path].append(it.key());
+    for (auto &group : byPath)
+        std::sort(group.begin(), group.end());
 
     QHash<quint32, QString> previews;
     for (auto group = byPath.cbegin(); group != byPath.cend(); ++group) {

@@ -33,7 +33,7 @@ private:
 
 // One scripted exchange: the command (what follows the tag, or a whole untagged line such as
 // DONE) and the reply, in which $TAG stands for the command's tag (an untagged line's is the
-// last tag seen).
+// last tag seen). Each step answers once, in the order given.
 struct Step {
     QByteArray command;
     QByteArray reply;
@@ -61,6 +61,9 @@ ScriptedPeer::Responder script(QList<Step> steps)
             peer.write(reply.replace("$TAG", state->lastTag));
             return;
         }
+        // An unscripted command fails at once instead of leaving the test waiting.
+        if (space > 0)
+            peer.write(line.first(space) + " BAD unscripted\r\n");
     };
 }
 
