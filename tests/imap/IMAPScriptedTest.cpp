@@ -262,7 +262,7 @@ TEST_F(IMAPScriptedClient, BytesOneAtATime)
 
 TEST_F(IMAPScriptedClient, AStalledReplyTimesOut)
 {
-    start({});
+    start({{"SELECT", ""}});
     auto task = client->select(u"INBOX"_qs);
     waitForTimer(120s);
     clock.advance(119s);
