@@ -6,7 +6,7 @@
 #include "support/Utf8.h"
 
 #include <QDate>
-#include <QSet>
+#include <algorithm>
 
 namespace IMAP {
 namespace {
@@ -19,20 +19,51 @@ bool hasText(const std::optional<Value> &value, QStringView expectedUpper)
     return content && content->toUpper() == expectedUpper;
 }
 
-// "content-type:", any white space (folded lines included), then "multipart/mixed", in any case.
-bool declaresMixed(const QString &headers)
+bool isBlank(char c)
 {
-    static const QString field = QStringLiteral("content-type:");
-    static const QString mixed = QStringLiteral("multipart/mixed");
-    for (qsizetype at = headers.indexOf(field, 0, Qt::CaseInsensitive); at >= 0;
-         at = headers.indexOf(field, at + 1, Qt::CaseInsensitive)) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+// In lower-cased header lines: "content-type:", any white space (folded lines included), then
+// "multipart/mixed".
+template<typename View>
+bool declaresMixed(View lower, View field, View mixed)
+{
+    for (qsizetype at = lower.indexOf(field); at >= 0; at = lower.indexOf(field, at + 1)) {
         qsizetype i = at + field.size();
-        while (i < headers.size() && headers[i].isSpace())
+        while (i < lower.size() && isBlank(lower[i]))
             ++i;
-        if (QStringView(headers).sliced(i).startsWith(mixed, Qt::CaseInsensitive))
+        if (lower.sliced(i).startsWith(mixed))
             return true;
     }
     return false;
+}
+
+// Lower-casing ASCII header lines is a byte operation; only other text needs decoding first.
+void readHeaderFields(QByteArrayView bytes, IMAPMessage &message)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+        const QByteArray lower = bytes.toByteArray().toLower();
+        message.isNewsletter = lower.contains("list-unsubscribe:");
+        message.hasAttachments = declaresMixed<QByteArrayView>(lower, "content-type:", "multipart/mixed");
+        return;
+    }
+    const QString lower = Utf8::decodeLossy(bytes).toLower();
+    message.isNewsletter = lower.contains(u"list-unsubscribe:");
+    message.hasAttachments = declaresMixed<QStringView>(lower, u"content-type:", u"multipart/mixed");
+}
+
+bool isFlag(const Value &flag, QByteArrayView lowerName)
+{
+    if (flag.kind != Value::Kind::atom && flag.kind != Value::Kind::string)
+        return false;
+    const QByteArrayView name = flag.bytes();
+    return name.size() == lowerName.size() && qstrnicmp(name.data(), name.size(), lowerName.data(), lowerName.size()) == 0;
 }
 
 // An item without copying it; NIL when the response lacks it.
@@ -87,8 +118,10 @@ std::optional<FetchItems> fetchItems(const QByteArray &response)
 
 std::optional<quint32> uid(const FetchItems &items)
 {
-    const auto number = text(item(items, u"UID"_qs));
-    return number ? Decimal::parse<quint32>(*number) : std::nullopt;
+    const Value &value = item(items, u"UID"_qs);
+    if (value.kind != Value::Kind::atom && value.kind != Value::Kind::string)
+        return std::nullopt;
+    return Decimal::parse<quint32>(value.bytes());
 }
 
 std::optional<IMAPMessage> message(const QByteArray &response)
@@ -105,13 +138,11 @@ std::optional<IMAPMessage> message(const QByteArray &response)
 
     const Value &flags = item(*items, u"FLAGS"_qs);
     if (flags.isList()) {
-        QSet<QString> set;
-        for (const auto &flag : flags.items)
-            if (const auto name = text(flag))
-                set.insert(name->toLower());
-        message.seen = set.contains(u"\\seen"_qs);
-        message.answered = set.contains(u"\\answered"_qs);
-        message.forwarded = set.contains(u"$forwarded"_qs);
+        for (const auto &flag : flags.items) {
+            message.seen = message.seen || isFlag(flag, "\\seen");
+            message.answered = message.answered || isFlag(flag, "\\answered");
+            message.forwarded = message.forwarded || isFlag(flag, "$forwarded");
+        }
     }
 
     if (const auto date = text(item(*items, u"INTERNALDATE"_qs)))
@@ -124,16 +155,13 @@ std::optional<IMAPMessage> message(const QByteArray &response)
     if (fields.size() >= 3 && fields[2].isList() && !fields[2].items.empty())
         message.from = address(fields[2].items.front()).value_or(Address());
 
-    QString headers;
     for (auto it = items->cbegin(); it != items->cend(); ++it) {
         if (it.key().startsWith(u"BODY[HEADER.FIELDS")) {
-            if (const auto bytes = data(it.value()))
-                headers = Utf8::decodeLossy(*bytes);
+            if (it->kind == Value::Kind::atom || it->kind == Value::Kind::string)
+                readHeaderFields(it->bytes(), message);
             break;
         }
     }
-    message.isNewsletter = headers.contains(u"list-unsubscribe:", Qt::CaseInsensitive);
-    message.hasAttachments = declaresMixed(headers);
     return message;
 }
 
