@@ -14,15 +14,6 @@ namespace {
 
 const QString summaryItems = u" (UID FLAGS INTERNALDATE ENVELOPE BODY.PEEK[HEADER.FIELDS (LIST-UNSUBSCRIBE CONTENT-TYPE)])"_qs;
 
-QString uidSet(const QList<quint32> &uids)
-{
-    QStringList numbers;
-    numbers.reserve(uids.size());
-    for (const quint32 uid : uids)
-        numbers.append(QString::number(uid));
-    return numbers.join(u',');
-}
-
 IMAPClient::Failure notFound(quint32 uid)
 {
     return IMAPClient::Failure(u"bericht "_qs + QString::number(uid) + u" niet gevonden"_qs, true, true);

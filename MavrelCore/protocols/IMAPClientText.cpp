@@ -18,6 +18,15 @@ QString mailbox(const QString &name)
     return quoted(IMAP::encodeMailbox(name));
 }
 
+QString uidSet(const QList<quint32> &uids)
+{
+    QStringList numbers;
+    numbers.reserve(uids.size());
+    for (const quint32 uid : uids)
+        numbers.append(QString::number(uid));
+    return numbers.join(u',');
+}
+
 QString head(const QByteArray &reply, qsizetype bytes)
 {
     return Utf8::decodeLossy(QByteArrayView(reply).first(std::min(bytes, reply.size())));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // How the client turns arguments into command text and replies into failure text.
@@ -11,6 +12,9 @@ QString quoted(const QString &text);
 
 // The mailbox name in modified UTF-7, quoted.
 QString mailbox(const QString &name);
+
+// UIDs in decimal joined by ",", in the order given.
+QString uidSet(const QList<quint32> &uids);
 
 // The first `bytes` bytes of a reply as lossy UTF-8.
 QString head(const QByteArray &reply, qsizetype bytes);

@@ -6,7 +6,7 @@
 #include "support/Utf8.h"
 
 #include <QDate>
-#include <QSet>
+#include <algorithm>
 
 namespace IMAP {
 namespace {
@@ -19,19 +19,59 @@ bool hasText(const std::optional<Value> &value, QStringView expectedUpper)
     return content && content->toUpper() == expectedUpper;
 }
 
-// "content-type:", any white space (folded lines included), then "multipart/mixed".
-bool declaresMixed(const QString &lowerHeaders)
+bool isBlank(char c)
 {
-    static const QString field = QStringLiteral("content-type:");
-    static const QString mixed = QStringLiteral("multipart/mixed");
-    for (qsizetype at = lowerHeaders.indexOf(field); at >= 0; at = lowerHeaders.indexOf(field, at + 1)) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool isBlank(QChar c)
+{
+    return c.isSpace();
+}
+
+// In lower-cased header lines: "content-type:", any white space (folded lines included), then
+// "multipart/mixed".
+template<typename View>
+bool declaresMixed(View lower, View field, View mixed)
+{
+    for (qsizetype at = lower.indexOf(field); at >= 0; at = lower.indexOf(field, at + 1)) {
         qsizetype i = at + field.size();
-        while (i < lowerHeaders.size() && lowerHeaders[i].isSpace())
+        while (i < lower.size() && isBlank(lower[i]))
             ++i;
-        if (QStringView(lowerHeaders).sliced(i).startsWith(mixed))
+        if (lower.sliced(i).startsWith(mixed))
             return true;
     }
     return false;
+}
+
+// Lower-casing ASCII header lines is a byte operation; only other text needs decoding first.
+void readHeaderFields(QByteArrayView bytes, IMAPMessage &message)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; })) {
+        const QByteArray lower = bytes.toByteArray().toLower();
+        message.isNewsletter = lower.contains("list-unsubscribe:");
+        message.hasAttachments = declaresMixed<QByteArrayView>(lower, "content-type:", "multipart/mixed");
+        return;
+    }
+    const QString lower = Utf8::decodeLossy(bytes).toLower();
+    message.isNewsletter = lower.contains(u"list-unsubscribe:");
+    message.hasAttachments = declaresMixed<QStringView>(lower, u"content-type:", u"multipart/mixed");
+}
+
+bool isFlag(const Value &flag, QByteArrayView lowerName)
+{
+    if (flag.kind != Value::Kind::atom && flag.kind != Value::Kind::string)
+        return false;
+    const QByteArrayView name = flag.bytes();
+    return name.size() == lowerName.size() && qstrnicmp(name.data(), name.size(), lowerName.data(), lowerName.size()) == 0;
+}
+
+// An item without copying it; NIL when the response lacks it.
+const Value &item(const FetchItems &items, const QString &name)
+{
+    static const Value missing;
+    const auto found = items.constFind(name);
+    return found == items.cend() ? missing : *found;
 }
 
 std::optional<int> digits(QStringView text)
@@ -53,11 +93,11 @@ std::optional<int> month(QStringView name)
 
 } // namespace
 
-std::optional<FetchItems> fetchItems(QByteArrayView response)
+std::optional<FetchItems> fetchItems(const QByteArray &response)
 {
     Cursor cursor{response};
     const auto star = tokenize(cursor);
-    if (!star || star->kind != Value::Kind::atom || star->bytes != "*")
+    if (!star || star->kind != Value::Kind::atom || star->bytes() != "*")
         return std::nullopt;
     if (!tokenize(cursor))
         return std::nullopt;
@@ -71,55 +111,57 @@ std::optional<FetchItems> fetchItems(QByteArrayView response)
     for (size_t i = 0; i + 1 < elements.size(); i += 2) {
         const auto name = text(elements[i]);
         if (name)
-            items.insert(name->toUpper(), std::move(elements[i + 1]));
+            items[name->toUpper()] = std::move(elements[i + 1]);
     }
     return items;
 }
 
-std::optional<IMAPMessage> message(QByteArrayView response)
+std::optional<quint32> uid(const FetchItems &items)
+{
+    const Value &value = item(items, u"UID"_qs);
+    if (value.kind != Value::Kind::atom && value.kind != Value::Kind::string)
+        return std::nullopt;
+    return Decimal::parse<quint32>(value.bytes());
+}
+
+std::optional<IMAPMessage> message(const QByteArray &response)
 {
     const auto items = fetchItems(response);
     if (!items)
         return std::nullopt;
-    const auto uidText = items->contains(u"UID"_qs) ? text(items->value(u"UID"_qs)) : std::nullopt;
-    const auto uid = uidText ? Decimal::parse<quint32>(*uidText) : std::nullopt;
-    if (!uid)
+    const auto number = uid(*items);
+    if (!number)
         return std::nullopt;
 
     IMAPMessage message;
-    message.uid = *uid;
+    message.uid = *number;
 
-    const Value flags = items->value(u"FLAGS"_qs);
+    const Value &flags = item(*items, u"FLAGS"_qs);
     if (flags.isList()) {
-        QSet<QString> set;
-        for (const auto &flag : flags.items)
-            if (const auto name = text(flag))
-                set.insert(name->toLower());
-        message.seen = set.contains(u"\\seen"_qs);
-        message.answered = set.contains(u"\\answered"_qs);
-        message.forwarded = set.contains(u"$forwarded"_qs);
+        for (const auto &flag : flags.items) {
+            message.seen = message.seen || isFlag(flag, "\\seen");
+            message.answered = message.answered || isFlag(flag, "\\answered");
+            message.forwarded = message.forwarded || isFlag(flag, "$forwarded");
+        }
     }
 
-    if (const auto date = text(items->value(u"INTERNALDATE"_qs)))
+    if (const auto date = text(item(*items, u"INTERNALDATE"_qs)))
         message.received = parseInternalDate(*date).value_or(IMAPMessage::distantPast());
 
-    const Value envelope = items->value(u"ENVELOPE"_qs);
+    const Value &envelope = item(*items, u"ENVELOPE"_qs);
     const auto &fields = envelope.items;
     const auto subject = fields.size() >= 2 ? text(fields[1]) : std::nullopt;
     message.subject = MIME::decodeWords(subject.value_or(QString()));
     if (fields.size() >= 3 && fields[2].isList() && !fields[2].items.empty())
         message.from = address(fields[2].items.front()).value_or(Address());
 
-    QString headers;
     for (auto it = items->cbegin(); it != items->cend(); ++it) {
         if (it.key().startsWith(u"BODY[HEADER.FIELDS")) {
-            if (const auto bytes = data(it.value()))
-                headers = Utf8::decodeLossy(*bytes).toLower();
+            if (it->kind == Value::Kind::atom || it->kind == Value::Kind::string)
+                readHeaderFields(it->bytes(), message);
             break;
         }
     }
-    message.isNewsletter = headers.contains(u"list-unsubscribe:");
-    message.hasAttachments = declaresMixed(headers);
     return message;
 }
 
@@ -173,7 +215,7 @@ std::optional<Date> parseInternalDate(const QString &text)
     return Date::fromSecondsSince1970(double(seconds));
 }
 
-std::optional<IMAPFolder> folder(QByteArrayView response)
+std::optional<IMAPFolder> folder(const QByteArray &response)
 {
     static constexpr QByteArrayView prefix("* LIST ");
     if (!response.startsWith(prefix))

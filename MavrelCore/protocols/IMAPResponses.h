@@ -14,10 +14,13 @@ namespace IMAP {
 
 // The items of a "* n FETCH (...)" response by upper-cased name.
 using FetchItems = QMap<QString, Value>;
-std::optional<FetchItems> fetchItems(QByteArrayView response);
+std::optional<FetchItems> fetchItems(const QByteArray &response);
+
+// The item UID as a decimal 32-bit number.
+std::optional<quint32> uid(const FetchItems &items);
 
 // A summary FETCH response (UID FLAGS INTERNALDATE ENVELOPE and the fetched header fields).
-std::optional<IMAPMessage> message(QByteArrayView response);
+std::optional<IMAPMessage> message(const QByteArray &response);
 
 // An ENVELOPE address (name, route, mailbox, host).
 std::optional<Address> address(const Value &value);
@@ -26,6 +29,6 @@ std::optional<Address> address(const Value &value);
 std::optional<Date> parseInternalDate(const QString &text);
 
 // A "* LIST (attributes) delimiter name" response.
-std::optional<IMAPFolder> folder(QByteArrayView response);
+std::optional<IMAPFolder> folder(const QByteArray &response);
 
 } // namespace IMAP

@@ -3,6 +3,8 @@
 #include "support/Decimal.h"
 #include "support/Utf8.h"
 
+#include <algorithm>
+
 namespace IMAP {
 namespace {
 
@@ -23,12 +25,9 @@ std::optional<qint64> literalCount(QByteArrayView inside)
     return Decimal::parse<qint64>(digits);
 }
 
-// Atom text is kept as valid UTF-8, so that equal texts are equal values.
-QByteArray atomBytes(QByteArrayView raw)
+bool isValidText(QByteArrayView raw)
 {
-    if (Utf8::isValid(raw))
-        return raw.toByteArray();
-    return Utf8::decodeLossy(raw).toUtf8();
+    return std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }) || Utf8::isValid(raw);
 }
 
 bool isNil(QByteArrayView raw)
@@ -38,7 +37,7 @@ bool isNil(QByteArrayView raw)
 
 class Tokenizer {
 public:
-    explicit Tokenizer(Cursor &cursor) : m_line(cursor.line), m_position(cursor.position) {}
+    explicit Tokenizer(Cursor &cursor) : m_source(cursor.line), m_line(m_source), m_position(cursor.position) {}
 
     std::optional<Value> next(int depth)
     {
@@ -66,31 +65,31 @@ public:
     qsizetype position() const { return m_position; }
 
 private:
+    // A string without escapes is a slice of the line; only escapes make a copy.
     Value quoted()
     {
         const qsizetype end = m_line.size();
-        QByteArray content;
-        qsizetype i = m_position + 1;
-        qsizetype runStart = i;
-        while (i < end) {
+        const qsizetype start = m_position + 1;
+        QByteArray unescaped;
+        bool escaped = false;
+        qsizetype runStart = start;
+        qsizetype i = start;
+        for (; i < end; ++i) {
             const char c = m_line[i];
-            if (c == '"') {
-                content.append(m_line.sliced(runStart, i - runStart));
-                m_position = i + 1;
-                return Value::string(std::move(content));
-            }
+            if (c == '"')
+                break;
             if (c == '\\' && i + 1 < end) {
-                content.append(m_line.sliced(runStart, i - runStart));
-                content.append(m_line[i + 1]);
-                i += 2;
-                runStart = i;
-                continue;
+                unescaped.append(m_line.sliced(runStart, i - runStart));
+                unescaped.append(m_line[i + 1]);
+                escaped = true;
+                runStart = ++i + 1;
             }
-            ++i;
         }
-        content.append(m_line.sliced(runStart, end - runStart));
-        m_position = end;
-        return Value::string(std::move(content));
+        m_position = std::min(end, i + 1);
+        if (!escaped)
+            return Value::slice(Value::Kind::string, m_source, start, i - start);
+        unescaped.append(m_line.sliced(runStart, i - runStart));
+        return Value::string(unescaped);
     }
 
     std::optional<Value> list(int depth)
@@ -114,6 +113,8 @@ private:
             auto item = next(depth + 1);
             if (!item)
                 break;
+            if (items.empty())
+                items.reserve(8);
             items.push_back(std::move(*item));
         }
         return Value::list(std::move(items));
@@ -131,7 +132,7 @@ private:
         const qsizetype start = std::min(end, close + 3);
         const qsizetype length = qsizetype(std::min<qint64>(*count, end - start));
         m_position = start + length;
-        return Value::string(m_line.sliced(start, length).toByteArray());
+        return Value::slice(Value::Kind::string, m_source, start, length);
     }
 
     Value atom()
@@ -153,14 +154,43 @@ private:
         const QByteArrayView raw = m_line.sliced(start, i - start);
         if (isNil(raw))
             return Value::nil_();
-        return Value{Value::Kind::atom, atomBytes(raw), {}};
+        // Atom text is kept as valid UTF-8, so that equal texts are equal values.
+        if (isValidText(raw))
+            return Value::slice(Value::Kind::atom, m_source, start, i - start);
+        return Value::atom(Utf8::decodeLossy(raw));
     }
 
+    QByteArray m_source;
     QByteArrayView m_line;
     qsizetype m_position;
 };
 
 } // namespace
+
+Value Value::list(std::vector<Value> items)
+{
+    Value value;
+    value.kind = Kind::list;
+    value.items = std::move(items);
+    return value;
+}
+
+Value Value::slice(Kind kind, const QByteArray &source, qsizetype offset, qsizetype size)
+{
+    Value value;
+    value.kind = kind;
+    value.m_source = source;
+    value.m_offset = offset;
+    value.m_size = size < 0 ? source.size() - offset : size;
+    return value;
+}
+
+QByteArray Value::ownBytes() const
+{
+    if (m_offset == 0 && m_size == m_source.size())
+        return m_source;
+    return bytes().toByteArray();
+}
 
 std::optional<Value> tokenize(Cursor &cursor)
 {
@@ -173,8 +203,8 @@ std::optional<Value> tokenize(Cursor &cursor)
 std::optional<QString> text(const Value &value)
 {
     switch (value.kind) {
-    case Value::Kind::atom: return QString::fromUtf8(value.bytes);
-    case Value::Kind::string: return Utf8::decodeLossy(value.bytes);
+    case Value::Kind::atom: return QString::fromUtf8(value.bytes());
+    case Value::Kind::string: return Utf8::decodeLossy(value.bytes());
     default: return std::nullopt;
     }
 }
@@ -182,7 +212,7 @@ std::optional<QString> text(const Value &value)
 std::optional<QByteArray> data(const Value &value)
 {
     if (value.kind == Value::Kind::atom || value.kind == Value::Kind::string)
-        return value.bytes;
+        return value.ownBytes();
     return std::nullopt;
 }
 

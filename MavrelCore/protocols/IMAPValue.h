@@ -14,17 +14,27 @@ struct Value {
     enum class Kind { atom, string, list, nil_ };
 
     Kind kind = Kind::nil_;
-    QByteArray bytes;        // an atom's text as UTF-8, or a string's content
     std::vector<Value> items; // a list's elements
 
-    static Value atom(const QString &text) { return Value{Kind::atom, text.toUtf8(), {}}; }
-    static Value string(QByteArray content) { return Value{Kind::string, std::move(content), {}}; }
-    static Value list(std::vector<Value> items) { return Value{Kind::list, {}, std::move(items)}; }
-    static Value nil_() { return Value{}; }
+    static Value atom(const QString &text) { return slice(Kind::atom, text.toUtf8()); }
+    static Value string(const QByteArray &content) { return slice(Kind::string, content); }
+    static Value list(std::vector<Value> items);
+    static Value nil_() { return Value(); }
+    // Bytes of a shared buffer (the response), so that reading a response copies none of them.
+    static Value slice(Kind kind, const QByteArray &source, qsizetype offset = 0, qsizetype size = -1);
 
+    // An atom's text as UTF-8, or a string's content.
+    QByteArrayView bytes() const { return QByteArrayView(m_source).sliced(m_offset, m_size); }
+    // The same as a byte array of its own.
+    QByteArray ownBytes() const;
     bool isList() const { return kind == Kind::list; }
 
-    bool operator==(const Value &) const = default;
+    bool operator==(const Value &other) const { return kind == other.kind && bytes() == other.bytes() && items == other.items; }
+
+private:
+    QByteArray m_source;
+    qsizetype m_offset = 0;
+    qsizetype m_size = 0;
 };
 
 // Lists nested deeper than this end the values of a line, like any malformed input.
@@ -32,7 +42,7 @@ inline constexpr int maxNesting = 64;
 
 // A read position in one logical response line (literals already inline after their "{n}" CR LF).
 struct Cursor {
-    QByteArrayView line;
+    QByteArray line;
     qsizetype position = 0;
 };
 

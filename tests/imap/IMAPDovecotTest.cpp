@@ -193,6 +193,23 @@ TEST_F(IMAPDovecot, EnvelopeOfOneMessage)
     EXPECT_FALSE(runToEnd(client->envelope(99)));
 }
 
+TEST_F(IMAPDovecot, PreviewsFetchOnlyTheTextParts)
+{
+    Mail html;
+    html.contentType = "text/html; charset=utf-8";
+    html.body = "<html><body><p>Nieuwe <b>aanbiedingen</b></p></body></html>\r\n";
+    auto client = inboxWith(u"previews"_qs, {Mail(), withAttachment(), html});
+    const auto previews = runToEnd(client->previews({1, 2, 3, 99}, 200));
+    EXPECT_EQ(previews.size(), 3);
+    EXPECT_TRUE(previews.value(1).contains(u"Tot morgen"_qs)) << previews.value(1).toStdString();
+    EXPECT_TRUE(previews.value(2).contains(u"Zie bijlage"_qs)) << previews.value(2).toStdString();
+    EXPECT_TRUE(previews.value(3).contains(u"aanbiedingen"_qs)) << previews.value(3).toStdString();
+    EXPECT_FALSE(previews.value(3).contains(u"<b>"_qs));
+    EXPECT_TRUE(runToEnd(client->previews({}, 200)).isEmpty());
+    // Reading previews never marks a message read.
+    EXPECT_EQ(runToEnd(client->unseen(u"INBOX"_qs)), 3);
+}
+
 TEST_F(IMAPDovecot, OutlineGivesHeaderAndLeaves)
 {
     auto client = inboxWith(u"outline"_qs, {withAttachment()});

@@ -33,7 +33,7 @@ private:
 
 // One scripted exchange: the command (what follows the tag, or a whole untagged line such as
 // DONE) and the reply, in which $TAG stands for the command's tag (an untagged line's is the
-// last tag seen).
+// last tag seen). Each step answers once, in the order given.
 struct Step {
     QByteArray command;
     QByteArray reply;
@@ -61,6 +61,9 @@ ScriptedPeer::Responder script(QList<Step> steps)
             peer.write(reply.replace("$TAG", state->lastTag));
             return;
         }
+        // An unscripted command fails at once instead of leaving the test waiting.
+        if (space > 0)
+            peer.write(line.first(space) + " BAD unscripted\r\n");
     };
 }
 
@@ -259,7 +262,7 @@ TEST_F(IMAPScriptedClient, BytesOneAtATime)
 
 TEST_F(IMAPScriptedClient, AStalledReplyTimesOut)
 {
-    start({});
+    start({{"SELECT", ""}});
     auto task = client->select(u"INBOX"_qs);
     waitForTimer(120s);
     clock.advance(119s);
@@ -318,6 +321,21 @@ TEST_F(IMAPScriptedClient, AppendRefusedInsteadOfTheContinuationSendsNoMessage)
     EXPECT_TRUE(failure->fromServer);
     drainEvents();
     EXPECT_FALSE(peer->received().contains("body"));
+}
+
+TEST_F(IMAPScriptedClient, PreviewsFetchOncePerTextPartPath)
+{
+    const QByteArray plain = R"(("text" "plain" ("charset" "utf-8") NIL NIL "7bit" 5 1))";
+    const QByteArray html = R"(("text" "html" NIL NIL NIL "7bit" 5 1))";
+    start({{"UID FETCH 1,2,3,4 (UID BODYSTRUCTURE)",
+               "* 1 FETCH (UID 1 BODYSTRUCTURE " + plain + ")\r\n* 2 FETCH (UID 2 BODYSTRUCTURE (" + plain + html
+                   + " \"alternative\"))\r\n* 3 FETCH (UID 3 BODYSTRUCTURE ((" + html + plain + " \"alternative\") \"mixed\"))\r\n"
+                   "* 4 FETCH (UID 4 BODYSTRUCTURE (\"image\" \"png\" NIL NIL NIL \"base64\" 9))\r\n$TAG OK done\r\n"},
+        {"UID FETCH 1,2 (BODY.PEEK[1]<0.64>)", "* 1 FETCH (UID 1 BODY[1]<0> \"Hallo\")\r\n* 2 FETCH (UID 2 BODY[1]<0> {4}\r\nDag!)\r\n$TAG OK done\r\n"},
+        {"UID FETCH 3 (BODY.PEEK[1.2]<0.64>)", "* 3 FETCH (UID 3 BODY[1.2]<0> NIL)\r\n$TAG OK done\r\n"}});
+    const auto previews = runToEnd(client->previews({1, 2, 3, 4}, 64));
+    EXPECT_EQ(previews, (QHash<quint32, QString>{{1, u"Hallo"_qs}, {2, u"Dag!"_qs}}));
+    EXPECT_EQ(peer->lines().size(), 3);
 }
 
 struct IdleCase {

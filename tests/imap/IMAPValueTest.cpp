@@ -6,7 +6,7 @@ using IMAP::Value;
 
 namespace {
 
-std::vector<Value> allValues(QByteArrayView line)
+std::vector<Value> allValues(const QByteArray &line)
 {
     IMAP::Cursor cursor{line};
     std::vector<Value> values;
@@ -77,7 +77,7 @@ TEST(IMAPTokenizer, StopsAtTheNestingBound)
 
 TEST(IMAPTokenizer, LeavesThePositionBehindEachValue)
 {
-    IMAP::Cursor cursor{QByteArrayView("{5}\r\nhello world")};
+    IMAP::Cursor cursor{QByteArray("{5}\r\nhello world")};
     ASSERT_EQ(IMAP::tokenize(cursor), string("hello"));
     EXPECT_EQ(cursor.position, 10);
 }
