@@ -6,7 +6,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,7 +17,7 @@ constexpr int inboxMessages = 10000;
 constexpr int largeMails = 30; // more than the outline cache holds, so every opening misses it
 const QString user = QStringLiteral("bench");
 
-const QString dovecotScript = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../tests/servers/dovecot.sh"));
+const QString dovecotScript = QStringLiteral(MAVREL_SOURCE_DIR "/tests/servers/dovecot.sh");
 
 QByteArray smallMail(int i)
 {

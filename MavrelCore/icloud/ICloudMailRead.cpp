@@ -6,6 +6,7 @@
 namespace {
 
 constexpr qsizetype cacheSize = 20;
+constexpr qint64 previewBytes = 1024;
 
 IMAPClient::Failure notICloudMail()
 {
@@ -83,7 +84,15 @@ QCoro::Task<QList<MailSummary>> ICloudMail::mails(Folder folder, qint64 limit)
     co_await run([&](IMAPClient &client) -> QCoro::Task<> {
         const qint64 count = co_await select(client, folder.name);
         const auto messages = co_await client.newest(limit, count);
+        QList<quint32> uids;
+        for (const IMAPMessage &message : messages)
+            uids.append(message.uid);
         QHash<quint32, QString> previews;
+        try {
+            previews = co_await client.previews(uids, previewBytes);
+        } catch (...) {
+            // A list without previews is still a list.
+        }
         result.clear();
         for (const IMAPMessage &message : messages) {
             const auto preview = previews.find(message.uid);

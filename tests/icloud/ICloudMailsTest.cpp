@@ -26,6 +26,8 @@ TEST_F(ICloudMails, ListsNewestFirst)
     EXPECT_EQ(first->senderAddress, u"ann@example.com");
     EXPECT_FALSE(first->unread);
     EXPECT_TRUE(first->replied);
+    ASSERT_TRUE(first->preview);
+    EXPECT_TRUE(first->preview->contains(u"Hallo daar")) << first->preview->toStdString();
     EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const MailSummary &m) { return m.unread; }), 2);
 }
 
