@@ -1,4 +1,5 @@
 #include "protocols/MIME.h"
+#include "protocols/MIMECoding.h"
 #include "protocols/MIMEMessage.h"
 #include "support/Utf8.h"
 
@@ -35,20 +36,6 @@ HeaderBounds headerBounds(QByteArrayView data)
 bool isHeaderLineBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
 }
 
 void appendHeaderLine(MIMEHeaders &headers, QStringView line)

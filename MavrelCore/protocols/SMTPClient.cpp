@@ -157,13 +157,13 @@ QCoro::Task<QString> SMTPClient::readLine()
 {
     while (true) {
         const qsizetype end = m_buffer.indexOf("\r\n");
+        if (end > maximumLineBytes || (end < 0 && m_buffer.size() > maximumLineBytes))
+            throw unexpectedReply(Utf8::decodeLossy(QByteArrayView(m_buffer).first(4 * 60)));
         if (end >= 0) {
             const QString line = Utf8::decodeLossy(QByteArrayView(m_buffer).first(end));
             m_buffer.remove(0, end + 2);
             co_return line;
         }
-        if (m_buffer.size() > maximumLineBytes)
-            throw unexpectedReply(Utf8::decodeLossy(QByteArrayView(m_buffer).first(4 * 60)));
         if (!m_connection)
             throw Failure(QString::fromUtf8("niet verbonden"));
         const QByteArray received = co_await m_connection->read(readChunk);

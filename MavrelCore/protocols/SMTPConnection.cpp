@@ -37,15 +37,25 @@ public:
         m_alarm = m_connection.m_clock.schedule(m_timeout, [fire] { fire(true); });
     }
 
+    Wake(const Wake &) = delete;
+    Wake &operator=(const Wake &) = delete;
+    ~Wake() { stopListening(); }
+
     bool await_resume()
     {
-        for (const auto &connection : m_connections)
-            QObject::disconnect(connection);
-        m_alarm.reset();
+        stopListening();
         return !m_timedOut;
     }
 
 private:
+    void stopListening()
+    {
+        for (const auto &connection : m_connections)
+            QObject::disconnect(connection);
+        m_connections.clear();
+        m_alarm.reset();
+    }
+
     SMTPConnection &m_connection;
     Clock::Duration m_timeout;
     std::vector<QMetaObject::Connection> m_connections;
@@ -75,7 +85,8 @@ SMTPConnection::SMTPConnection(const QList<QSslCertificate> &extraCaCertificates
 
 QCoro::Task<bool> SMTPConnection::waitForEvent(Clock::Duration timeout)
 {
-    co_return co_await Wake(*this, timeout);
+    Wake wake(*this, timeout);
+    co_return co_await wake;
 }
 
 void SMTPConnection::throwIfFailed() const

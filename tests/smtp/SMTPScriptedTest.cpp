@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(SMTP, Dialogue, testing::Values(
     DialogueCase{"bytesAfterStartTlsReply", {{"STARTTLS", {"220 go ahead\r\n250 ingevoegd\r\n"}}},
                  "onverwacht antwoord: 250 ingevoegd", {"220 scripted\r\n"}, true},
     DialogueCase{"lineOver64KiB", {{"EHLO", {QByteArray(70000, 'x')}}}, "onverwacht antwoord: " + QString(60, u'x')},
+    DialogueCase{"lineOver64KiBWithItsEnd", {{"EHLO", {"250 " + QByteArray(70000, 'y') + "\r\n"}}}, "onverwacht antwoord: 250 " + QString(56, u'y')},
     DialogueCase{"tooManyReplyLines", {{"EHLO", {thousandLines}}}, "onverwacht antwoord: 250-x"}),
     [](const auto &info) { return std::string(info.param.name); });
 
