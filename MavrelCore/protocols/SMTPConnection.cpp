@@ -37,8 +37,7 @@ public:
         m_alarm = m_connection.m_clock.schedule(m_timeout, [fire] { fire(true); });
     }
 
-    Wake(const Wake &) = delete;
-    Wake &operator=(const Wake &) = delete;
+    Wake(Wake &&) = default; // only before it is awaited
     ~Wake() { stopListening(); }
 
     bool await_resume()
@@ -85,8 +84,7 @@ SMTPConnection::SMTPConnection(const QList<QSslCertificate> &extraCaCertificates
 
 QCoro::Task<bool> SMTPConnection::waitForEvent(Clock::Duration timeout)
 {
-    Wake wake(*this, timeout);
-    co_return co_await wake;
+    co_return co_await Wake(*this, timeout);
 }
 
 void SMTPConnection::throwIfFailed() const
