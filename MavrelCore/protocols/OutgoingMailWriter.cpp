@@ -129,8 +129,7 @@ QString encodedHeaderWord(const QString &text)
         }
         chunk += bytes;
     }
-    if (!chunk.isEmpty() || words.isEmpty())
-        words.append(encodedWord(chunk));
+    words.append(encodedWord(chunk));
     return words.join(QStringLiteral("\r\n "));
 }
 

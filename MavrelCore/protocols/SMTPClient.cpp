@@ -140,8 +140,11 @@ QCoro::Task<> SMTPClient::expect(int code)
 QCoro::Task<SMTPClient::Reply> SMTPClient::readReply()
 {
     QStringList texts;
+    QString firstLine;
     for (int lines = 1;; ++lines) {
         const QString line = co_await readLine();
+        if (lines == 1)
+            firstLine = line;
         const auto code = line.size() >= 3 ? Decimal::parse<int>(QStringView(line).first(3)) : std::nullopt;
         if (!code || !line[0].isDigit())
             throw unexpectedReply(line);
@@ -149,7 +152,7 @@ QCoro::Task<SMTPClient::Reply> SMTPClient::readReply()
         if (line.size() == 3 || line[3] == u' ')
             co_return Reply{*code, texts.join(u' ')};
         if (lines >= maximumReplyLines)
-            throw unexpectedReply(line);
+            throw unexpectedReply(firstLine);
     }
 }
 
