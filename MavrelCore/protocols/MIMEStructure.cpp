@@ -3,6 +3,8 @@
 #include "protocols/MIMEMessage.h"
 #include "support/Utf8.h"
 
+#include <cstring>
+
 namespace MIME {
 namespace {
 
@@ -115,21 +117,25 @@ void appendLeafParts(MIMEHeaders headers, QByteArray body, int depth, QList<Part
 // last LF counts as a line only when `withLastLine` is set.
 QByteArray joinedLines(QByteArrayView range, bool withLastLine)
 {
-    QByteArray bytes;
-    bytes.reserve(range.size() + 1);
-    qsizetype start = 0;
+    QByteArray bytes(range.size() + 1, Qt::Uninitialized);
+    char *write = bytes.data();
+    const char *read = range.data();
+    const char *const end = read + range.size();
     while (true) {
-        const qsizetype lf = range.indexOf('\n', start);
-        if (lf < 0 && !withLastLine)
+        const auto *lf = read < end ? static_cast<const char *>(std::memchr(read, '\n', size_t(end - read))) : nullptr;
+        if (!lf && !withLastLine)
             break;
-        QByteArrayView line = range.sliced(start, (lf < 0 ? range.size() : lf) - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        bytes.append(line).append('\n');
-        if (lf < 0)
+        const char *lineEnd = lf ? lf : end;
+        const qsizetype length = (lineEnd - read) - (lineEnd > read && lineEnd[-1] == '\r' ? 1 : 0);
+        if (length > 0)
+            std::memcpy(write, read, size_t(length));
+        write += length;
+        *write++ = '\n';
+        if (!lf)
             break;
-        start = lf + 1;
+        read = lf + 1;
     }
+    bytes.truncate(write - bytes.constData());
     return bytes;
 }
 
