@@ -4,6 +4,7 @@
 #include "tuta/TutaMail.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -46,7 +47,9 @@ protected:
     static void TearDownTestSuite()
     {
         bridge.reset();
-        drainEvents(); // lets the profile finish its files before the folder goes
+        // The closing profile may still be writing its files for a moment: removal is retried.
+        profile->setAutoRemove(false);
+        EXPECT_TRUE(waitUntil([] { return QDir(profile->path()).removeRecursively(); }));
         profile.reset();
     }
 
