@@ -484,6 +484,9 @@ const Client = (() => {
         reset: async () => {
             state = Demo.seed(Date.now());
             signedIn = false;
+            Object.assign(control, { offline: false, hideNextFolder: false });
+            control.answers.clear();
+            control.delays.clear();
             await Store.save(state);
         },
     };

@@ -4,7 +4,7 @@
 "use strict";
 
 Object.defineProperty(window, "nuvoTest", { value: Object.freeze({
-    // Back to the seed, signed out.
+    // Back to the seed, signed out, with no steered answers, delays or outage.
     reset: () => Client.reset(),
     // Adds `copies` top-level custom folders called `name`, each holding `mails` mails.
     async seedDuplicates(name, copies, mails) {

@@ -1,5 +1,6 @@
 #include "model/Compose.h"
 #include "support/RunTask.h"
+#include "tuta/LiveUpdate.h"
 #include "tuta/TutaBridge.h"
 #include "tuta/TutaMail.h"
 
@@ -172,6 +173,61 @@ TEST_F(TutaEndToEndTest, ListsFoldersAndTheNewestMails)
         lists.insert(each.id.at(0));
     EXPECT_EQ(lists.size(), 2);
     EXPECT_TRUE(std::any_of(more.begin(), more.end(), [](const MailSummary &each) { return each.isNewsletter; }));
+}
+
+TEST_F(TutaEndToEndTest, ReadsAMailDeliveredLiveFromItsNewEntry)
+{
+    signIn();
+    const Folder inbox = folder(Folder::Kind::inbox);
+    events.clear();
+    const QJsonValue delivered = control("deliver", QJsonArray{QJsonObject{{"subject", "Net binnen"}}, true});
+    ASSERT_TRUE(waitUntil([] { return std::any_of(events.cbegin(), events.cend(), [](const Event &event) { return event.method == "onEntityUpdatesReceived"; }); }));
+    const auto updates = std::find_if(events.cbegin(), events.cend(), [](const Event &event) { return event.method == "onEntityUpdatesReceived"; });
+    const LiveUpdate update = LiveUpdate::entityUpdates(updates->args);
+    EXPECT_TRUE(update.changedEntryLists.contains(inbox.entries));
+    ASSERT_EQ(update.newEntries.size(), 1);
+
+    const auto arrived = runTask(mail.mail(update.newEntries.first()));
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(QJsonValue(QJsonArray::fromStringList(arrived->id)), delivered);
+    EXPECT_EQ(arrived->subject, QStringLiteral("Net binnen"));
+    EXPECT_TRUE(arrived->unread);
+    EXPECT_EQ(runTask(mail.mails(inbox, 1)).first(), *arrived);
+}
+
+struct FailureCase {
+    const char *name;
+    const char *steer; // the test control's function and its arguments
+    QJsonArray steerArgs;
+    std::function<QCoro::Task<>(TutaMail &)> operation;
+    QString error;
+};
+
+TEST_F(TutaEndToEndTest, FailuresOfTheWebClientReachTheCallerUnchanged)
+{
+    const FailureCase cases[] = {
+        {"offline", "setOffline", QJsonArray{true}, [](TutaMail &account) -> QCoro::Task<> { co_await account.folders(); },
+            QStringLiteral("restInterface.load: ConnectionError: no connection")},
+        {"one failed call", "failNext", QJsonArray{"markRead", "NotFoundError", "weg"},
+            [](TutaMail &account) -> QCoro::Task<> {
+                const QList<Id> ids{Id{QStringLiteral("demo-mails-a"), QStringLiteral("000000000001")}};
+                co_await account.setUnread(false, ids);
+            },
+            QStringLiteral("markRead: NotFoundError: weg")},
+    };
+    for (const FailureCase &failureCase : cases) {
+        SCOPED_TRACE(failureCase.name);
+        control("reset");
+        TutaMail account(*bridge);
+        runTask(account.login(demoAddress, demoPassword));
+        control(QString::fromUtf8(failureCase.steer), failureCase.steerArgs);
+        try {
+            runTask(failureCase.operation(account));
+            ADD_FAILURE() << "no failure";
+        } catch (const TutaCallError &error) {
+            EXPECT_EQ(error.description(), failureCase.error);
+        }
+    }
 }
 
 TEST_F(TutaEndToEndTest, OpensAMailWithImagesPendingAndThenItsImages)
