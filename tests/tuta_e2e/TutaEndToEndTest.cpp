@@ -75,6 +75,18 @@ protected:
         return std::count_if(calls.begin(), calls.end(), [&](const QJsonValue &call) { return call.toObject().value("name") == name; });
     }
 
+    // The first message of the web client's main thread with this method since the case began.
+    static std::optional<Event> firstEvent(const QString &method)
+    {
+        const auto found = std::find_if(events.cbegin(), events.cend(), [&](const Event &event) { return event.method == method; });
+        return found == events.cend() ? std::nullopt : std::optional<Event>(*found);
+    }
+
+    static bool awaitEvent(const QString &method)
+    {
+        return waitUntil([&] { return firstEvent(method).has_value(); });
+    }
+
     void signIn() { runTask(mail.login(demoAddress, demoPassword)); }
 
     Folder folder(Folder::Kind kind)
@@ -138,8 +150,7 @@ TEST_F(TutaEndToEndTest, SignsInWithAndWithoutSecondFactor)
         } catch (const TutaCallError &error) {
             EXPECT_EQ(error.description(), signInCase.error);
         }
-        const bool challenged = std::any_of(events.cbegin(), events.cend(), [](const Event &event) { return event.method == "onSecondFactorChallenge"; });
-        EXPECT_EQ(challenged, signInCase.asksSecondFactor);
+        EXPECT_EQ(firstEvent(QStringLiteral("onSecondFactorChallenge")).has_value(), signInCase.asksSecondFactor);
     }
 }
 
@@ -181,9 +192,8 @@ TEST_F(TutaEndToEndTest, ReadsAMailDeliveredLiveFromItsNewEntry)
     const Folder inbox = folder(Folder::Kind::inbox);
     events.clear();
     const QJsonValue delivered = control("deliver", QJsonArray{QJsonObject{{"subject", "Net binnen"}}, true});
-    ASSERT_TRUE(waitUntil([] { return std::any_of(events.cbegin(), events.cend(), [](const Event &event) { return event.method == "onEntityUpdatesReceived"; }); }));
-    const auto updates = std::find_if(events.cbegin(), events.cend(), [](const Event &event) { return event.method == "onEntityUpdatesReceived"; });
-    const LiveUpdate update = LiveUpdate::entityUpdates(updates->args);
+    ASSERT_TRUE(awaitEvent(QStringLiteral("onEntityUpdatesReceived")));
+    const LiveUpdate update = LiveUpdate::entityUpdates(firstEvent(QStringLiteral("onEntityUpdatesReceived"))->args);
     EXPECT_TRUE(update.changedEntryLists.contains(inbox.entries));
     ASSERT_EQ(update.newEntries.size(), 1);
 
@@ -330,7 +340,7 @@ TEST_F(TutaEndToEndTest, SendsLater)
 
     // When its time comes, the web client sends it and announces the change.
     events.clear();
-    ASSERT_TRUE(waitUntil([] { return std::any_of(events.cbegin(), events.cend(), [](const Event &event) { return event.method == "onEntityUpdatesReceived"; }); }));
+    ASSERT_TRUE(awaitEvent(QStringLiteral("onEntityUpdatesReceived")));
     EXPECT_TRUE(holds(sentFolder, sent->draftId));
 }
 
