@@ -41,8 +41,8 @@ protected:
                 bridge->webView()->runJavaScript(secondFactorReply);
         };
         bridge->start();
-        ASSERT_TRUE(waitUntil([] { return std::any_of(events.cbegin(), events.cend(), [](const Event &event) { return event.kind == Event::Kind::ready; }); },
-            std::chrono::seconds(60)));
+        ready = waitUntil([] { return std::any_of(events.cbegin(), events.cend(), [](const Event &event) { return event.kind == Event::Kind::ready; }); },
+            std::chrono::seconds(60));
     }
 
     static void TearDownTestSuite()
@@ -56,6 +56,7 @@ protected:
 
     void SetUp() override
     {
+        ASSERT_TRUE(ready) << "the web client did not start";
         control("reset");
         control("clearCalls");
         events.clear();
@@ -103,6 +104,7 @@ protected:
 
     static inline std::unique_ptr<QTemporaryDir> profile;
     static inline std::unique_ptr<TutaBridge> bridge;
+    static inline bool ready = false;
     static inline QList<Event> events;
     static inline QString secondFactorReply; // the script run when the web client asks for a second factor
 
