@@ -108,8 +108,6 @@ double median(QList<double> values)
 void newestAgainstDovecot(benchmark::State &state)
 {
     QTemporaryDir folder;
-    // The server's mail processes run as the dovecot user and must reach the run folder.
-    QFile::setPermissions(folder.path(), QFile::permissions(folder.path()) | QFile::ReadOther | QFile::ExeOther);
     const QString run = folder.filePath(QStringLiteral("dovecot"));
     if (QProcess::execute(dovecotScript(), {QStringLiteral("start"), run, QStringLiteral("bench")}) != 0) {
         state.SkipWithError("dovecot did not start");

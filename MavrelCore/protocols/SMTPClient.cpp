@@ -140,8 +140,11 @@ QCoro::Task<> SMTPClient::expect(int code)
 QCoro::Task<SMTPClient::Reply> SMTPClient::readReply()
 {
     QStringList texts;
+    QString firstLine;
     for (int lines = 1;; ++lines) {
         const QString line = co_await readLine();
+        if (lines == 1)
+            firstLine = line;
         const auto code = line.size() >= 3 ? Decimal::parse<int>(QStringView(line).first(3)) : std::nullopt;
         if (!code || !line[0].isDigit())
             throw unexpectedReply(line);
@@ -149,7 +152,7 @@ QCoro::Task<SMTPClient::Reply> SMTPClient::readReply()
         if (line.size() == 3 || line[3] == u' ')
             co_return Reply{*code, texts.join(u' ')};
         if (lines >= maximumReplyLines)
-            throw unexpectedReply(line);
+            throw unexpectedReply(firstLine);
     }
 }
 
@@ -157,13 +160,13 @@ QCoro::Task<QString> SMTPClient::readLine()
 {
     while (true) {
         const qsizetype end = m_buffer.indexOf("\r\n");
+        if (end > maximumLineBytes || (end < 0 && m_buffer.size() > maximumLineBytes))
+            throw unexpectedReply(Utf8::decodeLossy(QByteArrayView(m_buffer).first(4 * 60)));
         if (end >= 0) {
             const QString line = Utf8::decodeLossy(QByteArrayView(m_buffer).first(end));
             m_buffer.remove(0, end + 2);
             co_return line;
         }
-        if (m_buffer.size() > maximumLineBytes)
-            throw unexpectedReply(Utf8::decodeLossy(QByteArrayView(m_buffer).first(4 * 60)));
         if (!m_connection)
             throw Failure(QString::fromUtf8("niet verbonden"));
         const QByteArray received = co_await m_connection->read(readChunk);

@@ -37,15 +37,24 @@ public:
         m_alarm = m_connection.m_clock.schedule(m_timeout, [fire] { fire(true); });
     }
 
+    Wake(Wake &&) = default; // only before it is awaited
+    ~Wake() { stopListening(); }
+
     bool await_resume()
     {
-        for (const auto &connection : m_connections)
-            QObject::disconnect(connection);
-        m_alarm.reset();
+        stopListening();
         return !m_timedOut;
     }
 
 private:
+    void stopListening()
+    {
+        for (const auto &connection : m_connections)
+            QObject::disconnect(connection);
+        m_connections.clear();
+        m_alarm.reset();
+    }
+
     SMTPConnection &m_connection;
     Clock::Duration m_timeout;
     std::vector<QMetaObject::Connection> m_connections;

@@ -153,8 +153,6 @@ TutaBridge::TutaBridge(const QString &webFolder, const QString &storagePath, QOb
     m_page->scripts().insert(startScript);
     m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    // Never shown, yet visible to Chromium: a hidden page's timers would be throttled.
-    m_page->setVisible(true);
     m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
 
     m_channel->registerObject(QStringLiteral("nuvo"), m_handler.get());
@@ -173,7 +171,15 @@ TutaBridge::~TutaBridge()
 void TutaBridge::start()
 {
     m_started = true;
+    loadStartPage();
+}
+
+void TutaBridge::loadStartPage()
+{
     m_page->load(QUrl(startPage));
+    // Never shown, yet visible to Chromium, which throttles a hidden page's timers. The page
+    // takes this only once it has begun loading.
+    m_page->setVisible(true);
 }
 
 QWebEnginePage *TutaBridge::webView() const
@@ -298,7 +304,7 @@ void TutaBridge::restart()
 {
     failPending([](const Pending &) { return true; }, restartedReason);
     if (m_started)
-        QTimer::singleShot(0, this, [this] { m_page->load(QUrl(startPage)); });
+        QTimer::singleShot(0, this, [this] { loadStartPage(); });
 }
 
 void TutaBridge::receive(const QString &json)

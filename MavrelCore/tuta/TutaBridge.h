@@ -84,6 +84,7 @@ private:
     void failPending(const std::function<bool(const Pending &)> &which, const QString &reason);
     static void settleLater(const std::shared_ptr<Pending> &pending, const QJsonValue &value, const std::optional<QString> &failure);
     void restart();
+    void loadStartPage();
     bool fromWebFolder() const;
 
     // Declared in teardown order reversed: the page goes first, the profile outlives it.

@@ -452,8 +452,14 @@ const Client = (() => {
         return await handler(...(Array.isArray(args) ? args : []));
     }
 
+    // The test control (testcontrol.js) answers facade "nuvoTest" itself, so tests can await its
+    // functions through the bridge; those calls bypass the call log and the steered answers.
+    let testControl = null;
+
     const nuvo = {
         call(facade, method, args) {
+            if (facade === "nuvoTest" && testControl && Object.prototype.hasOwnProperty.call(testControl, method))
+                return (async () => await testControl[method](...(Array.isArray(args) ? args : [])))();
             const owner = Object.prototype.hasOwnProperty.call(facades, facade) ? facades[facade] : null;
             const handler = owner && Object.prototype.hasOwnProperty.call(owner, method) ? owner[method] : null;
             return dispatch(facade + "." + method, handler, args);
@@ -472,9 +478,15 @@ const Client = (() => {
     return {
         control, booted, post, commit, settleSecondFactor,
         state: () => state,
+        setTestControl: controls => {
+            testControl = controls;
+        },
         reset: async () => {
             state = Demo.seed(Date.now());
             signedIn = false;
+            Object.assign(control, { offline: false, hideNextFolder: false });
+            control.answers.clear();
+            control.delays.clear();
             await Store.save(state);
         },
     };

@@ -1,9 +1,10 @@
-// The test control of the stand-in: lets tests steer the demo mailbox. Not part of `window.nuvo`;
-// Mavrel itself never calls it. Names are "facade.method" for facade calls, else the shim function.
+// The test control of the stand-in: lets tests steer the demo mailbox. Not part of `window.nuvo`,
+// though tests reach it through `window.nuvo.call("nuvoTest", name, args)`; Mavrel itself never
+// calls it. Names are "facade.method" for facade calls, else the shim function.
 "use strict";
 
 Object.defineProperty(window, "nuvoTest", { value: Object.freeze({
-    // Back to the seed, signed out.
+    // Back to the seed, signed out, with no steered answers, delays or outage.
     reset: () => Client.reset(),
     // Adds `copies` top-level custom folders called `name`, each holding `mails` mails.
     async seedDuplicates(name, copies, mails) {
@@ -62,4 +63,16 @@ Object.defineProperty(window, "nuvoTest", { value: Object.freeze({
     clearCalls() {
         Client.control.calls.length = 0;
     },
+    // For measuring the bridge: answers its argument unchanged.
+    echo: value => value,
+    // For measuring the bridge: the number of bytes of a "sendMail" message's files.
+    fileBytes(message) {
+        let total = 0;
+        for (const file of message.files) {
+            const base64 = file.data.$bytes;
+            total += base64.length / 4 * 3 - (base64.endsWith("==") ? 2 : base64.endsWith("=") ? 1 : 0);
+        }
+        return total;
+    },
 }) });
+Client.setTestControl(window.nuvoTest);

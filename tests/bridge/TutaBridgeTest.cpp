@@ -94,6 +94,8 @@ TEST_F(TutaBridgeTest, CallsAndShimFunctionsRoundTrip)
 {
     startAndWaitForReady();
     EXPECT_EQ(events.last(), Event::ready(QStringLiteral("0.1.0-stand-in")));
+    // Chromium must see the page as shown, or it throttles the web client's timers.
+    EXPECT_EQ(evaluate(QStringLiteral("document.visibilityState")).toString(), QStringLiteral("visible"));
 
     const Outcome wrong = run(bridge->call("loginFacade", "createSession",
         QJsonArray{"demo@demo.mavrel.nl", "fout", "Mavrel (Mac)", 2, QJsonValue::Null}));
@@ -220,6 +222,7 @@ TEST_F(TutaBridgeTest, ANewDocumentOrAKilledRenderProcessFailsPendingCallsAndRes
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
     EXPECT_EQ(runTask(std::move(cutByKill)).error, QStringLiteral("restInterface.load: ConnectionError: web view restarted"));
     ASSERT_TRUE(waitUntil([&] { return readyCount() == 3; }, std::chrono::seconds(30)));
+    EXPECT_EQ(evaluate(QStringLiteral("document.visibilityState")).toString(), QStringLiteral("visible"));
     EXPECT_EQ(run(bridge->shim("sanitizeMail", QJsonArray{"<b>weer</b>", "", QJsonArray{}})).error, std::nullopt);
 }
 

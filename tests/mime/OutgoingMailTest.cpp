@@ -271,6 +271,20 @@ TEST(AddressHeader, FoldsOnlyLinesOver998Octets)
     EXPECT_FALSE(addressHeader("To", few).contains("\r\n"));
 }
 
+TEST(Base64Lines, BreaksAfter76Characters)
+{
+    for (const qsizetype size : {0, 1, 2, 56, 57, 58, 114, 1000}) {
+        const QByteArray data = QByteArray(size, '\xA5');
+        QByteArray out = "x";
+        appendBase64Lines(out, data);
+        EXPECT_EQ(out.size(), 1 + base64LinesSize(size));
+        const QByteArrayList lines = out.sliced(1).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].size(), i + 1 < lines.size() ? 77 : (size == 0 ? 0 : ((size - 1) % 57 / 3 + 1) * 4)) << size;
+        EXPECT_EQ(QByteArray::fromBase64(out.sliced(1)), data) << size;
+    }
+}
+
 TEST(FormatDate, UsesEnglishNamesAndTheLocalOffset)
 {
     EXPECT_EQ(formatDate(Date::fromSecondsSince1970(1725365109)), "Tue, 3 Sep 2024 14:05:09 +0200");

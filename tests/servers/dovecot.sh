@@ -1,40 +1,50 @@
 #!/usr/bin/env bash
 # dovecot.sh start DIR USER...: a Dovecot IMAP server with TLS on a free loopback port, run from
 # DIR, with one mail user per USER (password "pw-" + USER) and iCloud-like special-use mailboxes.
-# Writes DIR/port and DIR/ca.pem for the tests, and returns once the greeting is ready.
-# dovecot.sh stop DIR: stops it.
+# Writes DIR/port and DIR/ca.pem for the tests, and returns once the greeting is ready. The
+# server's own files live in a folder under /tmp that its unprivileged processes can reach
+# whatever the permissions above DIR are.
+# dovecot.sh stop DIR: stops it and removes that folder.
 set -euo pipefail
 action="$1"
 dir="$(realpath -m "$2")"
 shift 2
 here="$(cd "$(dirname "$0")" && pwd)"
 
-if [ "$action" = stop ]; then
-    [ -f "$dir/dovecot.conf" ] && doveadm -c "$dir/dovecot.conf" stop 2>/dev/null || true
-    exit 0
-fi
+stop() {
+    if [ -f "$dir/server" ]; then
+        server="$(cat "$dir/server")"
+        doveadm -c "$server/dovecot.conf" stop 2>/dev/null || true
+        rm -rf "$server"
+    fi
+}
 
-[ -f "$dir/dovecot.conf" ] && doveadm -c "$dir/dovecot.conf" stop 2>/dev/null || true
+stop
+[ "$action" = stop ] && exit 0
+
 rm -rf "$dir"
-mkdir -p "$dir/run" "$dir/state" "$dir/mail"
-"$here/make-certs.sh" "$dir/certs" >/dev/null
-cp "$dir/certs/ca.pem" "$dir/ca.pem"
-chown -R dovecot:dovecot "$dir/mail"
-chmod 755 "$dir" "$dir/mail"
+mkdir -p "$dir"
+server="$(mktemp -d /tmp/mavrel-dovecot.XXXXXX)"
+echo "$server" > "$dir/server"
+chmod 755 "$server"
+mkdir -p "$server/run" "$server/state" "$server/mail"
+"$here/make-certs.sh" "$server/certs" >/dev/null
+cp "$server/certs/ca.pem" "$dir/ca.pem"
+chown -R dovecot:dovecot "$server/mail"
 
 port="$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 
-: > "$dir/passwd"
+: > "$server/passwd"
 for user in "$@"; do
-    echo "$user:{PLAIN}pw-$user:::::" >> "$dir/passwd"
+    echo "$user:{PLAIN}pw-$user:::::" >> "$server/passwd"
 done
 
-cat > "$dir/dovecot.conf" <<CONF
+cat > "$server/dovecot.conf" <<CONF
 protocols = imap
 listen = 127.0.0.1
-base_dir = $dir/run
-state_dir = $dir/state
-log_path = $dir/dovecot.log
+base_dir = $server/run
+state_dir = $server/state
+log_path = $server/dovecot.log
 instance_name = mavrel-test-$port
 mail_uid = dovecot
 mail_gid = dovecot
@@ -46,17 +56,17 @@ mailbox_idle_check_interval = 1 secs
 auth_mechanisms = plain
 disable_plaintext_auth = no
 ssl = required
-ssl_cert = <$dir/certs/server.pem
-ssl_key = <$dir/certs/server.key
-mail_location = maildir:$dir/mail/%u
+ssl_cert = <$server/certs/server.pem
+ssl_key = <$server/certs/server.key
+mail_location = maildir:$server/mail/%u
 passdb {
   driver = passwd-file
-  args = scheme=PLAIN $dir/passwd
+  args = scheme=PLAIN $server/passwd
 }
 userdb {
   driver = passwd-file
-  args = $dir/passwd
-  default_fields = uid=dovecot gid=dovecot home=$dir/mail/%u
+  args = $server/passwd
+  default_fields = uid=dovecot gid=dovecot home=$server/mail/%u
 }
 service imap-login {
   inet_listener imap {
@@ -94,7 +104,7 @@ namespace inbox {
 }
 CONF
 
-dovecot -c "$dir/dovecot.conf" </dev/null >/dev/null 2>&1
+dovecot -c "$server/dovecot.conf" </dev/null >/dev/null 2>&1
 echo "$port" > "$dir/port"
 
 # Ready when a TLS connection gets the greeting.
@@ -108,5 +118,5 @@ with socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=2) as raw
 PY
     sleep 0.1
 done
-echo "dovecot did not become ready; see $dir/dovecot.log" >&2
+echo "dovecot did not become ready; see $server/dovecot.log" >&2
 exit 1

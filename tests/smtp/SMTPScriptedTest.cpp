@@ -38,7 +38,7 @@ TEST_P(Dialogue, EndsAsExpectedAndClosesTheConnection)
     EXPECT_TRUE(waitUntil([&] { return peer.clientClosed(); }));
 }
 
-const QByteArray thousandLines = QByteArray("250-x\r\n").repeated(SMTPClient::maximumReplyLines) + "250 x\r\n";
+const QByteArray thousandLines = "250-first\r\n" + QByteArray("250-x\r\n").repeated(SMTPClient::maximumReplyLines) + "250 x\r\n";
 
 INSTANTIATE_TEST_SUITE_P(SMTP, Dialogue, testing::Values(
     DialogueCase{"fullDialogue", {}, std::nullopt},
@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(SMTP, Dialogue, testing::Values(
     DialogueCase{"bytesAfterStartTlsReply", {{"STARTTLS", {"220 go ahead\r\n250 ingevoegd\r\n"}}},
                  "onverwacht antwoord: 250 ingevoegd", {"220 scripted\r\n"}, true},
     DialogueCase{"lineOver64KiB", {{"EHLO", {QByteArray(70000, 'x')}}}, "onverwacht antwoord: " + QString(60, u'x')},
-    DialogueCase{"tooManyReplyLines", {{"EHLO", {thousandLines}}}, "onverwacht antwoord: 250-x"}),
+    DialogueCase{"lineOver64KiBWithItsEnd", {{"EHLO", {"250 " + QByteArray(70000, 'y') + "\r\n"}}}, "onverwacht antwoord: 250 " + QString(56, u'y')},
+    DialogueCase{"tooManyReplyLines", {{"EHLO", {thousandLines}}}, "onverwacht antwoord: 250-first"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SMTPClient, SendsTheEnvelopeAndTheDotStuffedMessage)
