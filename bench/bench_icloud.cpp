@@ -62,13 +62,13 @@ struct BenchServer {
 
     BenchServer()
     {
-        // Dovecot's own users read the configuration and mail below this folder.
-        QFile::setPermissions(temporary.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                    | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
         const QString dir = temporary.filePath(QStringLiteral("dovecot"));
         QProcess::execute(dovecotScript, {QStringLiteral("start"), dir, user});
         QFile port(QDir(dir).filePath(QStringLiteral("port")));
         port.open(QIODevice::ReadOnly);
+        QFile serverFolder(QDir(dir).filePath(QStringLiteral("server"))); // where the maildirs are
+        serverFolder.open(QIODevice::ReadOnly);
+        const QDir mailRoot(QString::fromUtf8(serverFolder.readAll().trimmed()) + QStringLiteral("/mail"));
         server.imapHost = QStringLiteral("localhost");
         server.imapPort = port.readAll().trimmed().toUShort();
         server.caCertificates = QSslCertificate::fromPath(QDir(dir).filePath(QStringLiteral("ca.pem")));
@@ -77,7 +77,7 @@ struct BenchServer {
         QCoro::waitFor(client->connect());
         QCoro::waitFor(client->login(user, QStringLiteral("pw-") + user));
         QCoro::waitFor(client->select(QStringLiteral("INBOX"))); // makes the maildir
-        const QDir fresh(QDir(dir).filePath(QStringLiteral("mail/") + user + QStringLiteral("/new")));
+        const QDir fresh(mailRoot.filePath(user + QStringLiteral("/new")));
         for (int i = 0; i < inboxMessages; ++i) {
             QFile file(fresh.filePath(QStringLiteral("%1.bench").arg(i)));
             file.open(QIODevice::WriteOnly);

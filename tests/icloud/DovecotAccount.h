@@ -22,6 +22,15 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
     }
 
+    // A file of the running server: its configuration or its log.
+    static QString serverFile(const QString &name) { return QDir(readFile(QStringLiteral("server"))).filePath(name); }
+
+    static QString log()
+    {
+        QFile file(serverFile(QStringLiteral("dovecot.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
     static ICloudServer server()
     {
         ICloudServer server;
@@ -59,11 +68,7 @@ protected:
     // How many times the user has logged in so far.
     qsizetype logins() const
     {
-        QFile log(QDir(dovecotDir()).filePath(QStringLiteral("dovecot.log")));
-        if (!log.open(QIODevice::ReadOnly))
-            return -1;
-        const QString text = QString::fromUtf8(log.readAll());
-        return text.count(QRegularExpression(QStringLiteral("Login: user=<%1>").arg(QRegularExpression::escape(user()))));
+        return log().count(QRegularExpression(QStringLiteral("Login: user=<%1>").arg(QRegularExpression::escape(user()))));
     }
 
     Folder folder(const QString &name, Folder::Kind kind = Folder::Kind::custom) const

@@ -13,7 +13,7 @@ protected:
     // Ends every IMAP session of the user from the server's side.
     void kick() const
     {
-        QProcess::execute(QStringLiteral("doveadm"), {QStringLiteral("-c"), QDir(dovecotDir()).filePath(QStringLiteral("dovecot.conf")),
+        QProcess::execute(QStringLiteral("doveadm"), {QStringLiteral("-c"), serverFile(QStringLiteral("dovecot.conf")),
                                                       QStringLiteral("kick"), user()});
     }
 

@@ -83,10 +83,7 @@ TEST_F(ICloudWatcherDovecot, ReportsAChangeAndStopsQuickly)
     EXPECT_LT(*delay, 2000);
 
     const auto sessionsOpen = [&] {
-        QFile log(QDir(dovecotDir()).filePath(QStringLiteral("dovecot.log")));
-        log.open(QIODevice::ReadOnly);
-        const QString text = QString::fromUtf8(log.readAll());
-        return logins() - text.count(QRegularExpression(QStringLiteral("imap\\(%1\\)<[^>]*><[^>]*>: Info: Disconnected").arg(user())));
+        return logins() - log().count(QRegularExpression(QStringLiteral("imap\\(%1\\)<[^>]*><[^>]*>: Info: Disconnected").arg(user())));
     };
     ASSERT_TRUE(waitUntil([&] { return sessionsOpen() == 1; })); // the seeding sessions have ended
     QElapsedTimer stopping;
