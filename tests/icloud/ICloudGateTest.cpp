@@ -158,3 +158,14 @@ TEST_F(ICloudGate, FailedSelectForgetsTheSelectedMailbox)
     // The server has no mailbox selected now: the next step must select again.
     EXPECT_EQ(runTask(mail->message(ICloudMail::mailId(user(), QStringLiteral("INBOX"), 1))).subject(), u"Blijft leesbaar");
 }
+
+TEST_F(ICloudGate, CloseWhileConnectingFailsThatOperation)
+{
+    const auto mail = account();
+    auto connecting = mail->folders(); // admitted, still connecting
+    runTask(mail->close());
+    const auto failure = failureOf([&] { runTask(std::move(connecting)); });
+    EXPECT_EQ(failure.description(), u"niet verbonden");
+    EXPECT_EQ(runTask(mail->folders()).size(), 6);
+    EXPECT_TRUE(loginsReach(2)); // the connection made for the closed operation was not kept
+}
