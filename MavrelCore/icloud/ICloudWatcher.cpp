@@ -12,8 +12,7 @@ ICloudWatcher::ICloudWatcher(QString user, QString password, QString host, quint
 }
 
 ICloudWatcher::ICloudWatcher(QString user, QString password, QString host, quint16 port, bool tls, Options options)
-    : m_user(std::move(user)), m_password(std::move(password)), m_host(std::move(host)), m_port(port), m_tls(tls),
-      m_options(std::move(options))
+    : m_config{std::move(user), std::move(password), std::move(host), port, tls, std::move(options)}
 {
 }
 
@@ -23,7 +22,7 @@ void ICloudWatcher::start(std::function<void()> onChange)
     const CancelToken token;
     m_task = token;
     // The loop gets copies of everything: the watcher may be gone while it runs.
-    Async::spawn([config = Config{m_user, m_password, m_host, m_port, m_tls, m_options}, token, onChange = std::move(onChange)] {
+    Async::spawn([config = m_config, token, onChange = std::move(onChange)] {
         return watchLoop(config, token, onChange);
     }, nullptr, logICloud);
 }

@@ -30,9 +30,9 @@ public:
     ICloudWatcher(QString user, QString password, QString host, quint16 port, bool tls);
     ICloudWatcher(QString user, QString password, QString host, quint16 port, bool tls, Options options);
 
-    const QString &host() const { return m_host; }
-    quint16 port() const { return m_port; }
-    bool tls() const { return m_tls; }
+    const QString &host() const { return m_config.host; }
+    quint16 port() const { return m_config.port; }
+    bool tls() const { return m_config.tls; }
 
     // Replaces a running loop (without waiting for it to end) by a new one.
     void start(std::function<void()> onChange);
@@ -51,11 +51,6 @@ private:
 
     static QCoro::Task<> watchLoop(Config config, CancelToken token, std::function<void()> onChange);
 
-    QString m_user;
-    QString m_password;
-    QString m_host;
-    quint16 m_port;
-    bool m_tls;
-    Options m_options;
+    Config m_config;
     std::optional<CancelToken> m_task;
 };
