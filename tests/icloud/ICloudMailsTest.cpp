@@ -39,6 +39,8 @@ TEST_F(ICloudMails, EmptyFolderGivesEmptyList)
 TEST_F(ICloudMails, OutlineFetchesOnlyTheDisplayPart)
 {
     seed(QStringLiteral("INBOX"), richMail(QStringLiteral("<rijk@x>")));
+    seed(QStringLiteral("INBOX"), "From: ann@example.com\r\nSubject: Alleen een bestand\r\nContent-Type: application/pdf\r\n"
+                                  "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n");
     const auto mail = account();
     const Id id = ICloudMail::mailId(user(), QStringLiteral("INBOX"), 1);
 
@@ -70,6 +72,10 @@ TEST_F(ICloudMails, OutlineFetchesOnlyTheDisplayPart)
 
     const MailAttachment pdf = shown.attachments.last();
     EXPECT_EQ(runTask(mail->attachment(pdf)), QByteArray::fromBase64("JVBERi0xLjQK"));
+    const MIMEMessage nothingToShow = runTask(mail->outline(ICloudMail::mailId(user(), QStringLiteral("INBOX"), 2)));
+    ASSERT_EQ(nothingToShow.parts.size(), 1);
+    EXPECT_TRUE(nothingToShow.parts[0].body.isEmpty());
+
     MailAttachment beyond = pdf;
     beyond.id[1] = QStringLiteral("4");
     try {
