@@ -9,8 +9,8 @@
 
 #include <QCoroTask>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -165,8 +165,8 @@ void icloudNewestFifty(benchmark::State &state)
 }
 BENCHMARK(icloudNewestFifty)->Unit(benchmark::kMillisecond);
 
-// Each opening takes the next of the large mails, so neither the account's caches nor the page
-// have seen it yet. The counters split the time between the IMAP outline and the details, most
+// Each opening takes the next of the large mails, which the account's caches no longer hold
+// (the page keeps none). The counters split the time between the IMAP outline and the details, most
 // of which is the web client's sanitizer.
 void icloudOpenLargeMail(benchmark::State &state)
 {
