@@ -1,15 +1,24 @@
 // The iCloud account against a real Dovecot started for the run: the list of the newest 50 of
-// 10,000 messages, and opening 1 MB mails with two attachments (outline plus details).
+// 10,000 messages, and opening 1 MB mails with two attachments (outline plus details, cleaned by
+// the stand-in web client in a real hidden web view). As root, on one line:
+//   QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QTWEBENGINE_DISABLE_SANDBOX=1
+//   build/bench/mavrel_bench --benchmark_filter=icloud
+#include "async/Sleep.h"
 #include "icloud/ICloudMail.h"
-#include "tuta/BridgeCalls.h"
+#include "tuta/TutaBridge.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -18,6 +27,7 @@ constexpr int largeMails = 30; // more than the outline cache holds, so every op
 const QString user = QStringLiteral("bench");
 
 const QString dovecotScript = QStringLiteral(MAVREL_SOURCE_DIR "/tests/servers/dovecot.sh");
+const QString webFolder = QStringLiteral(MAVREL_SOURCE_DIR "/resources/web");
 
 QByteArray smallMail(int i)
 {
@@ -44,15 +54,49 @@ QByteArray largeMail(int i)
     return mail + "--grens--\r\n";
 }
 
-// Answers the sanitizer in process, so that the figure is the account's own work.
-class EchoBridge : public BridgeCalls {
+// The web client with its own profile in a temporary folder; ready() once its page has started.
+class WebClient {
 public:
-    QCoro::Task<std::optional<QJsonValue>> call(QString, QString, QJsonArray) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QJsonValue>> shim(QString, QJsonArray args) override
+    WebClient() : m_bridge(std::make_unique<TutaBridge>(webFolder, m_profile.filePath(QStringLiteral("profile"))))
     {
-        co_return QJsonValue(QJsonObject{{QStringLiteral("html"), args.at(0)}});
+        m_bridge->onEvent = [this](const TutaBridge::Event &event) { m_ready = m_ready || event.kind == TutaBridge::Event::Kind::ready; };
+        m_bridge->start();
+        const QDeadlineTimer deadline(std::chrono::seconds(60));
+        while (!m_ready && !deadline.hasExpired())
+            pause();
+        m_bridge->onEvent = nullptr;
     }
+
+    ~WebClient()
+    {
+        m_bridge.reset();
+        // The closed profile is still written for a moment: its removal waits for that.
+        m_profile.setAutoRemove(false);
+        for (int attempt = 0; attempt < 100 && !QDir(m_profile.path()).removeRecursively(); ++attempt)
+            pause();
+    }
+
+    bool ready() const { return m_ready; }
+    TutaBridge &bridge() { return *m_bridge; }
+
+private:
+    static void pause() { QCoro::waitFor(Async::sleepFor(std::chrono::milliseconds(20))); }
+
+    QTemporaryDir m_profile;
+    std::unique_ptr<TutaBridge> m_bridge;
+    bool m_ready = false;
 };
+
+double milliseconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.at(samples.size() / 2);
+}
 
 // One Dovecot for all benchmarks: the inbox written straight into its maildir, the large mails
 // appended into the archive.
@@ -121,23 +165,50 @@ void icloudNewestFifty(benchmark::State &state)
 }
 BENCHMARK(icloudNewestFifty)->Unit(benchmark::kMillisecond);
 
+// Each opening takes the next of the large mails, which the account's caches no longer hold
+// (the page keeps none). The counters split the time between the IMAP outline and the details, most
+// of which is the web client's sanitizer.
 void icloudOpenLargeMail(benchmark::State &state)
 {
-    const auto mail = BenchServer::shared().account();
-    EchoBridge bridge;
-    const auto open = [&](quint32 uid) {
-        const Id id = ICloudMail::mailId(user, QStringLiteral("Archive"), uid);
-        return QCoro::waitFor(ICloudMail::details(QCoro::waitFor(mail->outline(id)), id, bridge));
-    };
-    open(1); // warm-up
-    quint32 uid = 1;
-    for (auto _ : state) {
-        uid = uid % largeMails + 1;
-        const MailDetails details = open(uid);
-        if (details.attachments.size() != 2)
-            state.SkipWithError("attachments missing");
+    WebClient web;
+    if (!web.ready()) {
+        state.SkipWithError("the web client did not start");
+        return;
     }
+    const auto mail = BenchServer::shared().account();
+    std::vector<double> outlines, details, totals;
+    quint32 uid = 0;
+    const auto open = [&] {
+        uid = uid % largeMails + 1;
+        const Id id = ICloudMail::mailId(user, QStringLiteral("Archive"), uid);
+        QElapsedTimer timer;
+        timer.start();
+        const MIMEMessage outline = QCoro::waitFor(mail->outline(id));
+        const double outlineTime = milliseconds(timer);
+        const MailDetails shown = QCoro::waitFor(ICloudMail::details(outline, id, web.bridge()));
+        const double total = milliseconds(timer);
+        outlines.push_back(outlineTime);
+        details.push_back(total - outlineTime);
+        totals.push_back(total);
+        return shown;
+    };
+    open(); // warm-up: connection, LOGIN, the page's first sanitizer run
+    outlines.clear();
+    details.clear();
+    totals.clear();
+    for (auto _ : state) {
+        const MailDetails shown = open();
+        state.SetIterationTime(totals.back() / 1000);
+        if (shown.attachments.size() != 2 || !shown.htmlWithoutTrackers) {
+            state.SkipWithError("the mail was not cleaned or lost its attachments");
+            return;
+        }
+    }
+    state.counters["median_ms"] = median(totals);
+    state.counters["worst_ms"] = *std::max_element(totals.begin(), totals.end());
+    state.counters["outline_median_ms"] = median(outlines);
+    state.counters["details_median_ms"] = median(details);
 }
-BENCHMARK(icloudOpenLargeMail)->Unit(benchmark::kMillisecond);
+BENCHMARK(icloudOpenLargeMail)->Iterations(2 * largeMails)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
