@@ -5,10 +5,15 @@
 #include "support/Json.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
 const QString icloudPrefix = QStringLiteral("icloud:");
+
+// The lists are the bulk of a cache and independent of each other, so dictionaries are decoded
+// and encoded value by value side by side on the global thread pool (the calling thread takes
+// part, so this also works from a pool thread).
 
 // A dictionary is a JSON object whose member names are its keys; one bad value fails it.
 template<typename T>
@@ -16,28 +21,51 @@ std::optional<QHash<QString, T>> readDictionary(const QJsonValue &value, std::op
 {
     if (!value.isObject())
         return std::nullopt;
-    QHash<QString, T> result;
     const QJsonObject object = value.toObject();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        auto item = readValue(it.value());
-        if (!item)
+    QList<std::pair<QString, QJsonValue>> members;
+    members.reserve(object.size());
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        members.append({it.key(), it.value()});
+    const auto values = QtConcurrent::blockingMapped<QList<std::optional<T>>>(
+        members, [readValue](const std::pair<QString, QJsonValue> &member) { return readValue(member.second); });
+    QHash<QString, T> result;
+    result.reserve(members.size());
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        if (!values[i])
             return std::nullopt;
-        result.insert(it.key(), std::move(*item));
+        result.insert(members[i].first, std::move(*values[i]));
     }
     return result;
 }
 
 template<typename T>
-QJsonObject writeDictionary(const QHash<QString, T> &dictionary)
+QByteArray dictionaryText(const QHash<QString, T> &dictionary)
 {
-    QJsonObject object;
-    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
+    const QStringList keys = dictionary.keys();
+    const auto texts = QtConcurrent::blockingMapped<QList<QByteArray>>(keys, [&dictionary](const QString &key) {
         if constexpr (std::is_same_v<T, qint64>)
-            object.insert(it.key(), Json::write(it.value()));
+            return Json::compact(Json::write(dictionary.value(key)));
         else
-            object.insert(it.key(), Json::writeList(it.value()));
-    }
-    return object;
+            return Json::compact(Json::writeList(dictionary.value(key)));
+    });
+    Json::TextWriter writer;
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        writer.setText(keys[i], texts[i]);
+    return writer.text();
+}
+
+// The compact JSON form; toJson() reads it back, so the fields are listed here only.
+QByteArray compactText(const MailCache &cache)
+{
+    return Json::TextWriter()
+        .setList(QStringLiteral("folders"), cache.folders)
+        .set(QStringLiteral("selectedFolder"), cache.selectedFolder)
+        .set(QStringLiteral("selectedMail"), cache.selectedMail)
+        .setText(QStringLiteral("icloudFolders"), dictionaryText(cache.icloudFolders))
+        .setText(QStringLiteral("mails"), dictionaryText(cache.mails))
+        .setText(QStringLiteral("unread"), dictionaryText(cache.unread))
+        .setText(QStringLiteral("icloudUnread"), dictionaryText(cache.icloudUnread))
+        .text();
 }
 
 template<typename T>
@@ -87,13 +115,13 @@ void MailCache::forgetICloud(const QString &user)
 
 QByteArray MailCache::sealed(const QByteArray &key) const
 {
-    return Crypto::seal(Json::compact(toJson()), key);
+    return Crypto::seal(compactText(*this), key);
 }
 
 MailCache MailCache::open(const QByteArray &sealed, const QByteArray &key)
 {
     const QByteArray json = Crypto::open(sealed, key);
-    const std::optional<QJsonValue> value = Json::parse(json);
+    const std::optional<QJsonValue> value = Json::parseSpread(json);
     std::optional<MailCache> cache = value ? fromJson(*value) : std::nullopt;
     if (!cache)
         throw Error(QStringLiteral("cache onleesbaar"));
@@ -140,14 +168,5 @@ std::optional<MailCache> MailCache::fromJson(const QJsonValue &value)
 
 QJsonValue MailCache::toJson() const
 {
-    QJsonObject object = Json::Writer()
-                             .setList(QStringLiteral("folders"), folders)
-                             .set(QStringLiteral("selectedFolder"), selectedFolder)
-                             .set(QStringLiteral("selectedMail"), selectedMail)
-                             .object();
-    object.insert(QStringLiteral("icloudFolders"), writeDictionary(icloudFolders));
-    object.insert(QStringLiteral("mails"), writeDictionary(mails));
-    object.insert(QStringLiteral("unread"), writeDictionary(unread));
-    object.insert(QStringLiteral("icloudUnread"), writeDictionary(icloudUnread));
-    return object;
+    return Json::parse(compactText(*this)).value();
 }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QUrl>
 #include <optional>
@@ -167,6 +168,43 @@ private:
 
 // Compact text of a value, and a parse that fails on anything but one JSON document.
 QByteArray compact(const QJsonValue &value);
+
+// Builds the compact text of one object straight from its members' compact texts, so parts
+// encoded elsewhere (on other threads) need not be rebuilt as QJsonValues. Members come out
+// sorted by key like QJsonObject's, so the text equals compact() of the same object.
+class TextWriter {
+public:
+    template<typename T>
+    TextWriter &set(const QString &key, const T &value)
+    {
+        return setText(key, compact(write(value)));
+    }
+
+    template<typename T>
+    TextWriter &set(const QString &key, const std::optional<T> &value)
+    {
+        return value ? set(key, *value) : *this;
+    }
+
+    template<typename T>
+    TextWriter &setList(const QString &key, const QList<T> &values)
+    {
+        return setText(key, compact(writeList(values)));
+    }
+
+    // `text` must be the compact JSON of one value.
+    TextWriter &setText(const QString &key, QByteArray text);
+
+    QByteArray text() const;
+
+private:
+    QMap<QString, QByteArray> m_members;
+};
+
 std::optional<QJsonValue> parse(const QByteArray &data);
+// The same result as parse() for a large object: its members, and the members of its members
+// that are objects, are parsed side by side on the global thread pool. Anything but an object
+// is parsed as one piece.
+std::optional<QJsonValue> parseSpread(const QByteArray &data);
 
 } // namespace Json
