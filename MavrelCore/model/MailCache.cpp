@@ -5,15 +5,10 @@
 #include "support/Json.h"
 
 #include <QFile>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace {
 
 const QString icloudPrefix = QStringLiteral("icloud:");
-
-// The lists are the bulk of a cache and independent of each other, so dictionaries are decoded
-// and encoded value by value side by side on the global thread pool (the calling thread takes
-// part, so this also works from a pool thread).
 
 // A dictionary is a JSON object whose member names are its keys; one bad value fails it.
 template<typename T>
@@ -21,19 +16,13 @@ std::optional<QHash<QString, T>> readDictionary(const QJsonValue &value, std::op
 {
     if (!value.isObject())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    QList<std::pair<QString, QJsonValue>> members;
-    members.reserve(object.size());
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
-        members.append({it.key(), it.value()});
-    const auto values = QtConcurrent::blockingMapped<QList<std::optional<T>>>(
-        members, [readValue](const std::pair<QString, QJsonValue> &member) { return readValue(member.second); });
     QHash<QString, T> result;
-    result.reserve(members.size());
-    for (qsizetype i = 0; i < members.size(); ++i) {
-        if (!values[i])
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        auto item = readValue(it.value());
+        if (!item)
             return std::nullopt;
-        result.insert(members[i].first, std::move(*values[i]));
+        result.insert(it.key(), std::move(*item));
     }
     return result;
 }
@@ -41,20 +30,14 @@ std::optional<QHash<QString, T>> readDictionary(const QJsonValue &value, std::op
 template<typename T>
 QByteArray dictionaryText(const QHash<QString, T> &dictionary)
 {
-    const QStringList keys = dictionary.keys();
-    const auto texts = QtConcurrent::blockingMapped<QList<QByteArray>>(keys, [&dictionary](const QString &key) {
-        if constexpr (std::is_same_v<T, qint64>)
-            return Json::compact(Json::write(dictionary.value(key)));
-        else
-            return Json::compact(Json::writeList(dictionary.value(key)));
-    });
     Json::TextWriter writer;
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        writer.setText(keys[i], texts[i]);
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
+        writer.set(it.key(), it.value());
     return writer.text();
 }
 
-// The compact JSON form; toJson() reads it back, so the fields are listed here only.
+// The compact JSON form, written straight as text: building it as a QJsonObject first took
+// most of the time. toJson() reads it back, so the fields are listed here only.
 QByteArray compactText(const MailCache &cache)
 {
     return Json::TextWriter()
@@ -121,7 +104,7 @@ QByteArray MailCache::sealed(const QByteArray &key) const
 MailCache MailCache::open(const QByteArray &sealed, const QByteArray &key)
 {
     const QByteArray json = Crypto::open(sealed, key);
-    const std::optional<QJsonValue> value = Json::parseSpread(json);
+    const std::optional<QJsonValue> value = Json::parse(json);
     std::optional<MailCache> cache = value ? fromJson(*value) : std::nullopt;
     if (!cache)
         throw Error(QStringLiteral("cache onleesbaar"));

@@ -1,119 +1,43 @@
 #include "support/Json.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 
 namespace {
 
-bool isWhitespace(char c)
+char *appendEscaped(char *out, char16_t c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    static constexpr char hex[] = "0123456789abcdef";
+    *out++ = '\\';
+    *out++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *out++ = hex[(c >> shift) & 0xf];
+    return out;
 }
 
-qsizetype skipWhitespace(QByteArrayView text, qsizetype i)
+// Writes the character at `*i`, or the surrogate pair starting there, as UTF-8 and steps past
+// it. A lone surrogate has no UTF-8 form and is written escaped, as Qt does.
+char *appendNonAscii(char *out, QStringView value, qsizetype *i)
 {
-    while (i < text.size() && isWhitespace(text[i]))
-        ++i;
-    return i;
-}
-
-// One past the closing quote of the string opening at i; -1 when the text ends first.
-qsizetype stringEnd(QByteArrayView text, qsizetype i)
-{
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            return i + 1;
+    const char16_t c = value[*i].unicode();
+    ++*i;
+    if (QChar::isHighSurrogate(c) && *i < value.size() && QChar::isLowSurrogate(value[*i].unicode())) {
+        const char32_t code = QChar::surrogateToUcs4(c, value[*i].unicode());
+        ++*i;
+        *out++ = char(0xf0 | (code >> 18));
+        *out++ = char(0x80 | ((code >> 12) & 0x3f));
+        *out++ = char(0x80 | ((code >> 6) & 0x3f));
+        *out++ = char(0x80 | (code & 0x3f));
+    } else if (QChar::isSurrogate(c)) {
+        out = appendEscaped(out, c);
+    } else if (c < 0x800) {
+        *out++ = char(0xc0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3f));
+    } else {
+        *out++ = char(0xe0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3f));
+        *out++ = char(0x80 | (c & 0x3f));
     }
-    return -1;
-}
-
-// One past the value starting at i: a string, a bracketed value with everything in it, or a
-// scalar up to the next delimiter; -1 when the text ends first. Nothing inside is checked here:
-// every piece found goes through the real parser, which refuses a piece that is no value.
-qsizetype valueEnd(QByteArrayView text, qsizetype i)
-{
-    if (i >= text.size())
-        return -1;
-    if (text[i] == '"')
-        return stringEnd(text, i);
-    if (text[i] != '{' && text[i] != '[') {
-        while (i < text.size() && !isWhitespace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']')
-            ++i;
-        return i;
-    }
-    qsizetype depth = 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            i = stringEnd(text, i);
-            if (i < 0)
-                return -1;
-            --i;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && --depth == 0) {
-            return i + 1;
-        }
-    }
-    return -1;
-}
-
-struct Member {
-    QByteArrayView key; // the quoted text
-    QByteArrayView value;
-};
-
-// The members of the object that makes up the whole text (whitespace aside); none when the
-// text is not shaped like one.
-std::optional<QList<Member>> splitObject(QByteArrayView text)
-{
-    qsizetype i = skipWhitespace(text, 0);
-    if (i >= text.size() || text[i] != '{')
-        return std::nullopt;
-    QList<Member> members;
-    i = skipWhitespace(text, i + 1);
-    if (i < text.size() && text[i] == '}')
-        return skipWhitespace(text, i + 1) == text.size() ? std::optional(members) : std::nullopt;
-    while (true) {
-        if (i >= text.size() || text[i] != '"')
-            return std::nullopt;
-        const qsizetype keyEnd = stringEnd(text, i);
-        if (keyEnd < 0)
-            return std::nullopt;
-        const QByteArrayView key = text.sliced(i, keyEnd - i);
-        i = skipWhitespace(text, keyEnd);
-        if (i >= text.size() || text[i] != ':')
-            return std::nullopt;
-        i = skipWhitespace(text, i + 1);
-        const qsizetype end = valueEnd(text, i);
-        if (end < 0)
-            return std::nullopt;
-        members.append({key, text.sliced(i, end - i)});
-        i = skipWhitespace(text, end);
-        if (i < text.size() && text[i] == ',') {
-            i = skipWhitespace(text, i + 1);
-            continue;
-        }
-        if (i < text.size() && text[i] == '}' && skipWhitespace(text, i + 1) == text.size())
-            return members;
-        return std::nullopt;
-    }
-}
-
-// Any one value, scalars included: the parser takes only objects and arrays at the top.
-std::optional<QJsonValue> parsePiece(QByteArrayView text)
-{
-    QByteArray wrapped;
-    wrapped.reserve(text.size() + 2);
-    wrapped.append('[').append(text).append(']');
-    const auto parsed = Json::parse(wrapped);
-    const QJsonArray array = parsed ? parsed->toArray() : QJsonArray();
-    if (array.size() != 1)
-        return std::nullopt;
-    return array.at(0); // const access: no copy of the shared array
-
+    return out;
 }
 
 } // namespace
@@ -189,29 +113,92 @@ QByteArray compact(const QJsonValue &value)
     return text.mid(1, text.size() - 2);
 }
 
-TextWriter &TextWriter::setText(const QString &key, QByteArray text)
+void appendCompact(QByteArray &text, const QString &value)
 {
-    m_members.insert(key, std::move(text));
+    // Qt's escaping: the two JSON specials, the short forms of control characters, \u00XX for
+    // the other control characters, and everything else as UTF-8. Written through a pointer
+    // into room for the worst case (6 bytes per UTF-16 unit), then cut to size.
+    const qsizetype start = text.size();
+    text.resize(start + 6 * value.size() + 2);
+    char *out = text.data() + start;
+    *out++ = '"';
+    qsizetype i = 0;
+    while (i < value.size()) {
+        const char16_t c = value[i].unicode();
+        if (c >= 0x80) {
+            out = appendNonAscii(out, value, &i);
+            continue;
+        }
+        ++i;
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *out++ = char(c);
+            continue;
+        }
+        switch (c) {
+        case '"': *out++ = '\\'; *out++ = '"'; break;
+        case '\\': *out++ = '\\'; *out++ = '\\'; break;
+        case '\b': *out++ = '\\'; *out++ = 'b'; break;
+        case '\f': *out++ = '\\'; *out++ = 'f'; break;
+        case '\n': *out++ = '\\'; *out++ = 'n'; break;
+        case '\r': *out++ = '\\'; *out++ = 'r'; break;
+        case '\t': *out++ = '\\'; *out++ = 't'; break;
+        default: out = appendEscaped(out, c);
+        }
+    }
+    *out++ = '"';
+    text.resize(out - text.constData());
+}
+
+void appendCompact(QByteArray &text, bool value)
+{
+    text += value ? "true" : "false";
+}
+
+void appendCompact(QByteArray &text, qint64 value)
+{
+    text += QByteArray::number(value);
+}
+
+void appendCompact(QByteArray &text, double value)
+{
+    if (!std::isfinite(value)) {
+        text += "null";
+        return;
+    }
+    // The shortest text that reads back as exactly this double, whole numbers without an
+    // exponent as long as they fit 64 bits: Qt's form.
+    constexpr double twoTo64 = 18446744073709551616.0;
+    const bool whole = std::trunc(value) == value && std::abs(value) < twoTo64;
+    text += QByteArray::number(value, whole ? 'f' : 'g', QLocale::FloatingPointShortest);
+}
+
+void appendCompact(QByteArray &text, Date value)
+{
+    appendCompact(text, value.secondsSince2001);
+}
+
+void appendCompact(QByteArray &text, const QUrl &value)
+{
+    appendCompact(text, value.toString(QUrl::FullyEncoded));
+}
+
+void TextWriter::appendKey(const QString &key)
+{
+    m_text += m_text.isEmpty() ? '{' : ',';
+    appendCompact(m_text, key);
+    m_text += ':';
+}
+
+TextWriter &TextWriter::setText(const QString &key, const QByteArray &text)
+{
+    appendKey(key);
+    m_text += text;
     return *this;
 }
 
 QByteArray TextWriter::text() const
 {
-    qsizetype size = 2;
-    for (auto it = m_members.begin(); it != m_members.end(); ++it)
-        size += it.key().size() + it.value().size() + 4;
-    QByteArray result;
-    result.reserve(size);
-    result += '{';
-    for (auto it = m_members.begin(); it != m_members.end(); ++it) {
-        if (it != m_members.begin())
-            result += ',';
-        result += compact(QJsonValue(it.key()));
-        result += ':';
-        result += it.value();
-    }
-    result += '}';
-    return result;
+    return m_text.isEmpty() ? QByteArray("{}") : m_text + '}';
 }
 
 std::optional<QJsonValue> parse(const QByteArray &data)
@@ -225,50 +212,6 @@ std::optional<QJsonValue> parse(const QByteArray &data)
     if (document.isArray())
         return QJsonValue(document.array());
     return std::nullopt;
-}
-
-std::optional<QJsonValue> parseSpread(const QByteArray &data)
-{
-    const auto members = splitObject(data);
-    if (!members)
-        return parse(data);
-    // Every piece in one list: keys and values of the members, or of their members for an
-    // object; `inner` marks where each member's own members start and end.
-    QList<QByteArrayView> pieces;
-    QList<std::pair<qsizetype, qsizetype>> inner;
-    for (const Member &member : *members) {
-        pieces.append(member.key);
-        const auto innerMembers = member.value.startsWith('{') ? splitObject(member.value) : std::nullopt;
-        if (!innerMembers) {
-            pieces.append(member.value);
-            inner.append({-1, -1});
-            continue;
-        }
-        inner.append({pieces.size(), pieces.size() + 2 * innerMembers->size()});
-        for (const Member &innerMember : *innerMembers) {
-            pieces.append(innerMember.key);
-            pieces.append(innerMember.value);
-        }
-    }
-    const auto values = QtConcurrent::blockingMapped<QList<std::optional<QJsonValue>>>(pieces, &parsePiece);
-    if (std::any_of(values.begin(), values.end(), [](const auto &value) { return !value; }))
-        return std::nullopt;
-
-    QJsonObject object;
-    qsizetype next = 0;
-    for (const auto &[begin, end] : inner) {
-        const QString key = values[next++]->toString();
-        if (begin < 0) {
-            object.insert(key, *values[next++]);
-            continue;
-        }
-        QJsonObject innerObject;
-        for (qsizetype i = begin; i < end; i += 2)
-            innerObject.insert(values[i]->toString(), *values[i + 1]);
-        object.insert(key, innerObject);
-        next = end;
-    }
-    return object;
 }
 
 } // namespace Json

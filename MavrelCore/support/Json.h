@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
-#include <QMap>
 #include <QStringList>
 #include <QUrl>
 #include <optional>
@@ -169,15 +168,56 @@ private:
 // Compact text of a value, and a parse that fails on anything but one JSON document.
 QByteArray compact(const QJsonValue &value);
 
-// Builds the compact text of one object straight from its members' compact texts, so parts
-// encoded elsewhere (on other threads) need not be rebuilt as QJsonValues. Members come out
-// sorted by key like QJsonObject's, so the text equals compact() of the same object.
+// Compact text written straight into a buffer, the same values as compact(write(value)) but
+// without building QJsonValues first: for the large lists, where that costs the most. A type
+// joins in with `QByteArray toJsonText() const`; other types go through toJson().
+void appendCompact(QByteArray &text, const QString &value);
+void appendCompact(QByteArray &text, bool value);
+void appendCompact(QByteArray &text, qint64 value);
+void appendCompact(QByteArray &text, double value); // not finite: null, as Qt writes it
+void appendCompact(QByteArray &text, Date value);
+void appendCompact(QByteArray &text, const QUrl &value);
+
+template<typename T>
+    requires std::is_class_v<T>
+void appendCompact(QByteArray &text, const T &value)
+{
+    if constexpr (requires { value.toJsonText(); })
+        text += value.toJsonText();
+    else
+        text += compact(value.toJson());
+}
+
+template<typename T>
+void appendCompact(QByteArray &text, const QList<T> &values)
+{
+    text += '[';
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        appendCompact(text, values[i]);
+    }
+    text += ']';
+}
+
+template<typename T>
+QByteArray compactList(const QList<T> &values)
+{
+    QByteArray text;
+    appendCompact(text, values);
+    return text;
+}
+
+// Writer's calls, writing one object's compact text as they go; members come out in the order
+// they are set. setText() takes a member's value already written as compact text.
 class TextWriter {
 public:
     template<typename T>
     TextWriter &set(const QString &key, const T &value)
     {
-        return setText(key, compact(write(value)));
+        appendKey(key);
+        appendCompact(m_text, value);
+        return *this;
     }
 
     template<typename T>
@@ -189,22 +229,22 @@ public:
     template<typename T>
     TextWriter &setList(const QString &key, const QList<T> &values)
     {
-        return setText(key, compact(writeList(values)));
+        return set(key, values);
     }
 
-    // `text` must be the compact JSON of one value.
-    TextWriter &setText(const QString &key, QByteArray text);
+    TextWriter &set(const QString &key, const char *) = delete; // say QStringLiteral, not a raw literal
+    TextWriter &set(const QString &key, int value) { return set(key, qint64(value)); }
+
+    TextWriter &setText(const QString &key, const QByteArray &text);
 
     QByteArray text() const;
 
 private:
-    QMap<QString, QByteArray> m_members;
+    void appendKey(const QString &key);
+
+    QByteArray m_text;
 };
 
 std::optional<QJsonValue> parse(const QByteArray &data);
-// The same result as parse() for a large object: its members, and the members of its members
-// that are objects, are parsed side by side on the global thread pool. Anything but an object
-// is parsed as one piece.
-std::optional<QJsonValue> parseSpread(const QByteArray &data);
 
 } // namespace Json
