@@ -167,6 +167,7 @@ private:
 
 // Compact text of a value, and a parse that fails on anything but one JSON document.
 QByteArray compact(const QJsonValue &value);
+std::optional<QJsonValue> parse(const QByteArray &data);
 
 // Compact text written straight into a buffer, the same values as compact(write(value)) but
 // without building QJsonValues first: for the large lists, where that costs the most. A type
@@ -198,14 +199,6 @@ void appendCompact(QByteArray &text, const QList<T> &values)
         appendCompact(text, values[i]);
     }
     text += ']';
-}
-
-template<typename T>
-QByteArray compactList(const QList<T> &values)
-{
-    QByteArray text;
-    appendCompact(text, values);
-    return text;
 }
 
 // Writer's calls, writing one object's compact text as they go; members come out in the order
@@ -244,7 +237,5 @@ private:
 
     QByteArray m_text;
 };
-
-std::optional<QJsonValue> parse(const QByteArray &data);
 
 } // namespace Json

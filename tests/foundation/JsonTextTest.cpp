@@ -89,7 +89,7 @@ TEST(Json, TextWriterWritesTheSameMembersAsWriter)
     for (const Outer &value : values) {
         const QByteArray text = Json::TextWriter().setList(QStringLiteral("samples"), value.samples).text();
         EXPECT_EQ(Json::parse(text), QJsonValue(value.toJson())) << text.toStdString();
-        EXPECT_EQ(Json::parse(Json::compactList(value.samples)), QJsonValue(Json::writeList(value.samples)));
+        EXPECT_EQ(Json::parse(straight(value.samples)), QJsonValue(Json::writeList(value.samples)));
     }
     EXPECT_EQ(Json::TextWriter().text(), "{}");
     EXPECT_EQ(Json::TextWriter().setText(QStringLiteral("k"), "[1]").set(QStringLiteral("e"), QString()).text(), R"({"k":[1],"e":""})");
