@@ -109,7 +109,7 @@ MailCache fortyLists()
     return cache;
 }
 
-// The lists are encoded and decoded on the thread pool, so wall time is what counts.
+// Sealing and opening again, and each half alone.
 void cacheSealAndOpen(benchmark::State &state)
 {
     const MailCache cache = fortyLists();
