@@ -72,13 +72,15 @@ check_clean() { # fails when the wrk report shows socket errors or error statuse
     fi
 }
 
-load_run() { # the main run, then one client's latency; prints "<requests/s> <median>"
+load_run() { # the main run, then one client's latency; sets rate and median
     local url=$1 name=$2
     wrk -t"$threads" -c"$connections" -d"$duration" "${headers[@]}" "$url" >"$work/$name.load" 2>&1
     check_clean "$work/$name.load"
+    echo "$name: $(grep 'requests in' "$work/$name.load" | sed 's/^ *//')"
     wrk -t1 -c1 -d10s --latency "${headers[@]}" "$url" >"$work/$name.latency" 2>&1
     check_clean "$work/$name.latency"
-    echo "$(field "$work/$name.load" 'Requests/sec') $(sed -n 's/^ *50% *//p' "$work/$name.latency")"
+    rate=$(field "$work/$name.load" 'Requests/sec')
+    median=$(sed -n 's/^ *50% *//p' "$work/$name.latency")
 }
 
 rss() { echo rss >&"${SERVER[1]}"; read -r kilobytes <&"${SERVER[0]}"; echo "$kilobytes"; }
@@ -98,7 +100,8 @@ counted_run "$url" 10000
 rss_10k=$(rss)
 counted_run "$url" 90000
 rss_100k=$(rss)
-read -r feed_rate feed_median < <(load_run "$url" feed)
+load_run "$url" feed
+feed_rate=$rate feed_median=$median
 
 # --- nginx with the same JSON as a file ------------------------------------------------------
 nginx_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -128,7 +131,8 @@ CONF
 nginx -p "$work" -e "$work/nginx-error.log" -c "$work/nginx.conf"
 for _ in $(seq 50); do [ -s "$nginx_pid_file" ] && break; sleep 0.1; done
 curl -sf "http://127.0.0.1:$nginx_port/feed/items" | cmp -s - "$work/www/feed/items" || { echo "nginx does not serve the JSON" >&2; exit 1; }
-read -r nginx_rate nginx_median < <(load_run "http://127.0.0.1:$nginx_port/feed/items" nginx)
+load_run "http://127.0.0.1:$nginx_port/feed/items" nginx
+nginx_rate=$rate nginx_median=$median
 
 # --- Table -----------------------------------------------------------------------------------
 echo
