@@ -9,6 +9,7 @@ packages=(
   qcoro-qt6-dev
   libssl-dev libicu-dev libsecret-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  libgmime-3.0-dev
   dbus dbus-x11 gnome-keyring
   dovecot-imapd python3 python3-aiosmtpd openssl
   xvfb xauth

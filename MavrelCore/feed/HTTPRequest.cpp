@@ -1,29 +1,12 @@
 #include "feed/HTTPRequest.h"
 
 #include "support/Decimal.h"
+#include "support/Text.h"
 #include "support/Utf8.h"
 
 #include <QStringList>
 
 namespace {
-
-// Tabs and the Unicode space separators: the horizontal white space a header value loses at
-// its ends. Lone CR or LF characters are not white space here and stay.
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedHorizontally(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin).toString();
-}
 
 // A value that is not a decimal integer (or does not fit one) counts as no length.
 qint64 contentLength(const QHash<QString, QString> &headers)
@@ -57,7 +40,7 @@ std::optional<HTTPRequest> HTTPRequest::parse(QByteArrayView bytes)
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0)
             continue;
-        request.headers.insert(line.first(colon).toLower(), trimmedHorizontally(QStringView(line).sliced(colon + 1)));
+        request.headers.insert(line.first(colon).toLower(), Text::trimmedSpaces(QStringView(line).sliced(colon + 1)).toString());
     }
 
     const qint64 length = contentLength(request.headers);

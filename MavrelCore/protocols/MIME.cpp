@@ -5,22 +5,6 @@
 namespace MIME {
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
 QStringView withoutSurroundingQuotes(QStringView text)
 {
     if (text.size() > 1 && text.startsWith(u'"') && text.endsWith(u'"'))

@@ -1,20 +1,6 @@
 #include "protocols/MIMEMessage.h"
 #include "protocols/MIME.h"
-
-namespace {
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-} // namespace
+#include "protocols/MIMECoding.h"
 
 std::optional<QString> MIMEMessage::Part::header(const QString &name) const
 {
@@ -51,7 +37,8 @@ std::optional<QString> MIMEMessage::Part::contentID() const
 
 QByteArray MIMEMessage::Part::decoded() const
 {
-    const QString encoding = trimmedBlanks(header(QStringLiteral("Content-Transfer-Encoding")).value_or(QString())).toLower();
+    const QString value = header(QStringLiteral("Content-Transfer-Encoding")).value_or(QString());
+    const QString encoding = MIME::trimmedBlanks(value).toString().toLower();
     if (encoding == u"base64")
         return MIME::base64BodyDecoded(body);
     if (encoding == u"quoted-printable")

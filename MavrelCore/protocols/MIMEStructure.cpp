@@ -1,6 +1,9 @@
 #include "protocols/MIME.h"
+#include "protocols/MIMECoding.h"
 #include "protocols/MIMEMessage.h"
 #include "support/Utf8.h"
+
+#include <cstring>
 
 namespace MIME {
 namespace {
@@ -35,20 +38,6 @@ HeaderBounds headerBounds(QByteArrayView data)
 bool isHeaderLineBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QStringView trimmedBlanks(QStringView text)
-{
-    while (!text.isEmpty() && isBlank(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && isBlank(text.back()))
-        text.chop(1);
-    return text;
 }
 
 void appendHeaderLine(MIMEHeaders &headers, QStringView line)
@@ -128,21 +117,25 @@ void appendLeafParts(MIMEHeaders headers, QByteArray body, int depth, QList<Part
 // last LF counts as a line only when `withLastLine` is set.
 QByteArray joinedLines(QByteArrayView range, bool withLastLine)
 {
-    QByteArray bytes;
-    bytes.reserve(range.size() + 1);
-    qsizetype start = 0;
+    QByteArray bytes(range.size() + 1, Qt::Uninitialized);
+    char *write = bytes.data();
+    const char *read = range.data();
+    const char *const end = read + range.size();
     while (true) {
-        const qsizetype lf = range.indexOf('\n', start);
-        if (lf < 0 && !withLastLine)
+        const auto *lf = read < end ? static_cast<const char *>(std::memchr(read, '\n', size_t(end - read))) : nullptr;
+        if (!lf && !withLastLine)
             break;
-        QByteArrayView line = range.sliced(start, (lf < 0 ? range.size() : lf) - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        bytes.append(line).append('\n');
-        if (lf < 0)
+        const char *lineEnd = lf ? lf : end;
+        const qsizetype length = (lineEnd - read) - (lineEnd > read && lineEnd[-1] == '\r' ? 1 : 0);
+        if (length > 0)
+            std::memcpy(write, read, size_t(length));
+        write += length;
+        *write++ = '\n';
+        if (!lf)
             break;
-        start = lf + 1;
+        read = lf + 1;
     }
+    bytes.truncate(write - bytes.constData());
     return bytes;
 }
 

@@ -47,60 +47,67 @@ QByteArray OutgoingMail::rfc822() const
     using namespace OutgoingMailWriter;
     const QByteArray alternative = newBoundary();
     const QByteArray mixed = attachments.isEmpty() ? QByteArray() : newBoundary();
+    const auto line = [](QByteArray &text, const QByteArray &content) { text.append(content).append("\r\n"); };
 
-    QByteArrayList lines;
-    lines.append("From: " + formatAddress(from).toUtf8());
-    lines.append(addressHeader("To", to));
+    QByteArray head;
+    line(head, "From: " + formatAddress(from).toUtf8());
+    line(head, addressHeader("To", to));
     if (!cc.isEmpty())
-        lines.append(addressHeader("Cc", cc));
-    lines.append("Subject: " + encodedHeaderWord(subject).toUtf8());
-    lines.append("Date: " + formatDate(date));
-    lines.append("Message-ID: " + m_messageId.toUtf8());
+        line(head, addressHeader("Cc", cc));
+    line(head, "Subject: " + encodedHeaderWord(subject).toUtf8());
+    line(head, "Date: " + formatDate(date));
+    line(head, "Message-ID: " + m_messageId.toUtf8());
     if (inReplyTo) {
-        lines.append("In-Reply-To: " + inReplyTo->toUtf8());
-        lines.append("References: " + inReplyTo->toUtf8());
+        line(head, "In-Reply-To: " + inReplyTo->toUtf8());
+        line(head, "References: " + inReplyTo->toUtf8());
     }
-    lines.append("MIME-Version: 1.0");
-    lines.append("X-Mailer: Quorvale Mavrel");
-    lines.append(mixed.isEmpty() ? multipartHeader("alternative", alternative) : multipartHeader("mixed", mixed));
-    lines.append(QByteArray());
+    line(head, "MIME-Version: 1.0");
+    line(head, "X-Mailer: Quorvale Mavrel");
+    line(head, mixed.isEmpty() ? multipartHeader("alternative", alternative) : multipartHeader("mixed", mixed));
+    line(head, QByteArray());
 
     if (!mixed.isEmpty()) {
-        lines.append("--" + mixed);
-        lines.append(multipartHeader("alternative", alternative));
-        lines.append(QByteArray());
+        line(head, "--" + mixed);
+        line(head, multipartHeader("alternative", alternative));
+        line(head, QByteArray());
     }
     const QString document = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>") + html
         + QStringLiteral("</body></html>");
-    lines.append("--" + alternative);
-    lines.append("Content-Type: text/plain; charset=utf-8");
-    lines.append("Content-Transfer-Encoding: quoted-printable");
-    lines.append(QByteArray());
-    lines.append(quotedPrintable(text));
-    lines.append("--" + alternative);
-    lines.append("Content-Type: text/html; charset=utf-8");
-    lines.append("Content-Transfer-Encoding: quoted-printable");
-    lines.append(QByteArray());
-    lines.append(quotedPrintable(document));
-    lines.append("--" + alternative + "--");
+    line(head, "--" + alternative);
+    line(head, "Content-Type: text/plain; charset=utf-8");
+    line(head, "Content-Transfer-Encoding: quoted-printable");
+    line(head, QByteArray());
+    line(head, quotedPrintable(text));
+    line(head, "--" + alternative);
+    line(head, "Content-Type: text/html; charset=utf-8");
+    line(head, "Content-Transfer-Encoding: quoted-printable");
+    line(head, QByteArray());
+    line(head, quotedPrintable(document));
+    line(head, "--" + alternative + "--");
+
+    // The attachments are encoded straight into the message, which is allocated once.
+    QByteArrayList attachmentHeads;
+    qsizetype size = head.size();
     for (const Attachment &attachment : attachments) {
         const QByteArray shownName = attachmentName(attachment.name);
-        lines.append("--" + mixed);
-        lines.append("Content-Type: " + attachment.mimeType.toUtf8() + "; name=\"" + shownName + "\"");
-        lines.append("Content-Disposition: attachment; filename=\"" + shownName + "\"");
-        lines.append("Content-Transfer-Encoding: base64");
-        lines.append(QByteArray());
-        lines.append(base64Lines(attachment.data));
+        QByteArray partHead;
+        line(partHead, "--" + mixed);
+        line(partHead, "Content-Type: " + attachment.mimeType.toUtf8() + "; name=\"" + shownName + "\"");
+        line(partHead, "Content-Disposition: attachment; filename=\"" + shownName + "\"");
+        line(partHead, "Content-Transfer-Encoding: base64");
+        line(partHead, QByteArray());
+        size += partHead.size() + base64LinesSize(attachment.data.size()) + 2;
+        attachmentHeads.append(partHead);
     }
-    if (!mixed.isEmpty())
-        lines.append("--" + mixed + "--");
-
-    qsizetype size = 0;
-    for (const QByteArray &line : lines)
-        size += line.size() + 2;
+    const QByteArray closing = mixed.isEmpty() ? QByteArray() : "--" + mixed + "--\r\n";
     QByteArray message;
-    message.reserve(size);
-    for (const QByteArray &line : lines)
-        message.append(line).append("\r\n");
+    message.reserve(size + closing.size());
+    message.append(head);
+    for (qsizetype i = 0; i < attachments.size(); ++i) {
+        message.append(attachmentHeads[i]);
+        appendBase64Lines(message, attachments[i].data);
+        message.append("\r\n");
+    }
+    message.append(closing);
     return message;
 }

@@ -11,6 +11,7 @@ namespace {
 constexpr qsizetype maximumWordBytes = 45;
 constexpr qsizetype maximumLineOctets = 998;
 constexpr int maximumQuotedLine = 75;
+constexpr qsizetype base64GroupsPerLine = 19; // 76 characters
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
 bool isLineBreak(char16_t c)
@@ -128,8 +129,7 @@ QString encodedHeaderWord(const QString &text)
         }
         chunk += bytes;
     }
-    if (!chunk.isEmpty() || words.isEmpty())
-        words.append(encodedWord(chunk));
+    words.append(encodedWord(chunk));
     return words.join(QStringLiteral("\r\n "));
 }
 
@@ -171,31 +171,46 @@ QByteArray quotedPrintable(const QString &text)
     return out;
 }
 
-QByteArray base64Lines(const QByteArray &data)
+qsizetype base64LinesSize(qsizetype dataSize)
+{
+    const qsizetype groups = (dataSize + 2) / 3;
+    const qsizetype lines = (groups + base64GroupsPerLine - 1) / base64GroupsPerLine;
+    return groups * 4 + (lines > 0 ? (lines - 1) * 2 : 0);
+}
+
+void appendBase64Lines(QByteArray &out, const QByteArray &data)
 {
     static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    constexpr qsizetype groupsPerLine = 19; // 76 characters
-    const qsizetype groups = (data.size() + 2) / 3;
-    const qsizetype lines = (groups + groupsPerLine - 1) / groupsPerLine;
-    QByteArray out(groups * 4 + (lines > 0 ? (lines - 1) * 2 : 0), Qt::Uninitialized);
-    char *write = out.data();
+    const qsizetype start = out.size();
+    out.resize(start + base64LinesSize(data.size()));
+    char *write = out.data() + start;
     const auto *in = reinterpret_cast<const uchar *>(data.constData());
-    for (qsizetype group = 0; group < groups; ++group) {
-        if (group > 0 && group % groupsPerLine == 0) {
+    const qsizetype whole = data.size() / 3;
+    for (qsizetype group = 0; group < whole; ++group) {
+        if (group > 0 && group % base64GroupsPerLine == 0) {
             *write++ = '\r';
             *write++ = '\n';
         }
-        const qsizetype offset = group * 3;
-        const qsizetype available = std::min<qsizetype>(3, data.size() - offset);
-        const quint32 bits = quint32(in[offset]) << 16 | (available > 1 ? quint32(in[offset + 1]) << 8 : 0)
-            | (available > 2 ? quint32(in[offset + 2]) : 0);
-        write[0] = alphabet[bits >> 18 & 0x3F];
+        const quint32 bits = quint32(in[0]) << 16 | quint32(in[1]) << 8 | quint32(in[2]);
+        in += 3;
+        write[0] = alphabet[bits >> 18];
         write[1] = alphabet[bits >> 12 & 0x3F];
-        write[2] = available > 1 ? alphabet[bits >> 6 & 0x3F] : '=';
-        write[3] = available > 2 ? alphabet[bits & 0x3F] : '=';
+        write[2] = alphabet[bits >> 6 & 0x3F];
+        write[3] = alphabet[bits & 0x3F];
         write += 4;
     }
-    return out;
+    const qsizetype rest = data.size() - whole * 3;
+    if (rest > 0) {
+        if (whole > 0 && whole % base64GroupsPerLine == 0) {
+            *write++ = '\r';
+            *write++ = '\n';
+        }
+        const quint32 bits = quint32(in[0]) << 16 | (rest > 1 ? quint32(in[1]) << 8 : 0);
+        write[0] = alphabet[bits >> 18];
+        write[1] = alphabet[bits >> 12 & 0x3F];
+        write[2] = rest > 1 ? alphabet[bits >> 6 & 0x3F] : '=';
+        write[3] = '=';
+    }
 }
 
 QByteArray formatDate(Date date)

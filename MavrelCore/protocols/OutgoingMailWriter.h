@@ -26,8 +26,10 @@ QByteArray addressHeader(const QByteArray &name, const QList<Address> &addresses
 // leading "." of each line escaped.
 QByteArray quotedPrintable(const QString &text);
 
-// Standard base64 in lines of 76 characters joined by CR LF, the last without a line end.
-QByteArray base64Lines(const QByteArray &data);
+// Appends standard base64 in lines of 76 characters joined by CR LF, the last without a line end.
+void appendBase64Lines(QByteArray &out, const QByteArray &data);
+// How many bytes appendBase64Lines() writes for `dataSize` bytes.
+qsizetype base64LinesSize(qsizetype dataSize);
 
 // "Tue, 3 Sep 2024 14:05:09 +0200" in the local time zone, with English names.
 QByteArray formatDate(Date date);

@@ -21,7 +21,7 @@ QJsonArray elementRef(const QString &elementId)
 QCoro::Task<QString> TutaMail::mailSetsListId()
 {
     if (m_mailSetsListId)
-        co_return *m_mailSetsListId;
+        co_return QString(*m_mailSetsListId); // a copy: QCoro would move the kept id out
     if (!m_mailGroupId)
         throw LoginError(QStringLiteral("Niet ingelogd"));
     const QJsonValue root = co_await load(groupRootTypeRef(), elementRef(*m_mailGroupId));

@@ -3,11 +3,24 @@
 #include "protocols/OutgoingMailWriter.h"
 
 #include <QRegularExpression>
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace OutgoingMailWriter;
+
+// The Date header is written in local time; pin the zone the expected texts are written in.
+class AmsterdamTime : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("TZ", "Europe/Amsterdam");
+        tzset();
+    }
+};
+
+const testing::Environment *const amsterdamTime = testing::AddGlobalTestEnvironment(new AmsterdamTime);
 
 OutgoingMail sampleMail(QList<OutgoingMail::Attachment> attachments = {}, QList<Address> bcc = {})
 {
@@ -256,6 +269,20 @@ TEST(AddressHeader, FoldsOnlyLinesOver998Octets)
     }());
     const QList<Address> few = many.mid(0, 3);
     EXPECT_FALSE(addressHeader("To", few).contains("\r\n"));
+}
+
+TEST(Base64Lines, BreaksAfter76Characters)
+{
+    for (const qsizetype size : {0, 1, 2, 56, 57, 58, 114, 1000}) {
+        const QByteArray data = QByteArray(size, '\xA5');
+        QByteArray out = "x";
+        appendBase64Lines(out, data);
+        EXPECT_EQ(out.size(), 1 + base64LinesSize(size));
+        const QByteArrayList lines = out.sliced(1).split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].size(), i + 1 < lines.size() ? 77 : (size == 0 ? 0 : ((size - 1) % 57 / 3 + 1) * 4)) << size;
+        EXPECT_EQ(QByteArray::fromBase64(out.sliced(1)), data) << size;
+    }
 }
 
 TEST(FormatDate, UsesEnglishNamesAndTheLocalOffset)

@@ -34,7 +34,9 @@ TEST_F(ListsTest, findsTheMailSetsThroughTheMailboxAndKeepsThem)
 
     bridge.forget();
     run(mail.folders());
-    EXPECT_EQ(bridge.keys(), std::vector<std::string>{"restInterface.loadRange"});
+    // The kept list id is used again, not emptied by the first answer.
+    EXPECT_EQ(bridge.shapes(), std::vector<std::string>{
+        R"(restInterface.loadRange [{"app":"tutanota","typeId":429},"sets","------------",1000,false,{}])"});
 
     run(mail.logout(std::nullopt));
     signIn();
@@ -85,7 +87,9 @@ TEST_F(ListsTest, aFailedLoadEndsTheListingAndKeepsTheListId)
     EXPECT_EQ(failure<TutaCallError>(mail.folders()), "restInterface.loadRange: ConnectionError: offline");
     bridge.forget();
     run(mail.folders());
-    EXPECT_EQ(bridge.keys(), std::vector<std::string>{"restInterface.loadRange"});
+    // The kept list id is used again, not emptied by the first answer.
+    EXPECT_EQ(bridge.shapes(), std::vector<std::string>{
+        R"(restInterface.loadRange [{"app":"tutanota","typeId":429},"sets","------------",1000,false,{}])"});
 }
 
 TEST_F(ListsTest, readsTheNewestEntriesAndLoadsTheirMailsPerMailList)

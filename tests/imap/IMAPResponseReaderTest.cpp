@@ -1,0 +1,87 @@
+#include "protocols/IMAPResponseReader.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Status = IMAPResponseReader::Status;
+
+QList<QByteArray> responses(IMAPResponseReader &reader)
+{
+    QList<QByteArray> result;
+    QByteArray response;
+    while (reader.next(response) == Status::response)
+        result.append(response);
+    return result;
+}
+
+// What Dovecot sends for a whole-message fetch, with literals that hold CR LF and "{n}".
+const QByteArray transcript =
+    "* OK [CAPABILITY IMAP4rev1 IDLE] Dovecot ready.\r\n"
+    "* 1 FETCH (UID 5 BODY[] {5}\r\na\r\nbc)\r\n"
+    "* 2 FETCH (BODY[1] {0}\r\n BODY[2] {7}\r\n{3}\r\nab)\r\n"
+    "S1 OK Fetch completed.\r\n";
+
+const QList<QByteArray> expected = {
+    "* OK [CAPABILITY IMAP4rev1 IDLE] Dovecot ready.",
+    "* 1 FETCH (UID 5 BODY[] {5}\r\na\r\nbc)",
+    "* 2 FETCH (BODY[1] {0}\r\n BODY[2] {7}\r\n{3}\r\nab)",
+    "S1 OK Fetch completed.",
+};
+
+TEST(IMAPResponseReader, FramesLinesAndLiterals)
+{
+    IMAPResponseReader reader;
+    reader.append(transcript);
+    EXPECT_EQ(responses(reader), expected);
+    EXPECT_EQ(reader.buffered(), 0);
+}
+
+TEST(IMAPResponseReader, FramesTheSameFedOneByteAtATime)
+{
+    IMAPResponseReader reader;
+    QList<QByteArray> result;
+    for (const char byte : transcript) {
+        reader.append(QByteArrayView(&byte, 1));
+        result += responses(reader);
+    }
+    EXPECT_EQ(result, expected);
+}
+
+TEST(IMAPResponseReader, LoneCrOrLfDoesNotEndALine)
+{
+    IMAPResponseReader reader;
+    reader.append("* a\rb\nc");
+    EXPECT_TRUE(responses(reader).isEmpty());
+    reader.append("\r\n");
+    EXPECT_EQ(responses(reader), QList<QByteArray>{"* a\rb\nc"});
+}
+
+TEST(IMAPResponseReader, RefusesWhatIsTooLarge)
+{
+    {
+        IMAPResponseReader reader(16, 100);
+        reader.append("* 0123456789abcdefg");
+        QByteArray response;
+        EXPECT_EQ(reader.next(response), Status::tooLarge);
+    }
+    {
+        IMAPResponseReader reader(16, 100);
+        reader.append("* 0123456789abcd\r\n* {101}\r\n");
+        QByteArray response;
+        EXPECT_EQ(reader.next(response), Status::response);
+        EXPECT_EQ(reader.next(response), Status::tooLarge);
+    }
+    {
+        IMAPResponseReader reader(16, 100);
+        reader.append("* {100}\r\n");
+        QByteArray response;
+        EXPECT_EQ(reader.next(response), Status::needMore);
+        reader.append(QByteArray(100, 'x') + "\r\n");
+        EXPECT_EQ(reader.next(response), Status::response);
+        EXPECT_EQ(response.size(), 9 + 100);
+    }
+}
+
+} // namespace

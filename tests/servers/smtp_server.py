@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""A submission server for the tests: STARTTLS required, AUTH PLAIN over TLS only.
+
+smtp_server.py start DIR   makes certificates in DIR, starts the server in the background on a
+                           free loopback port and writes DIR/server.json (port, spool, ca).
+smtp_server.py stop DIR    stops it.
+
+Each accepted message is written to DIR/spool as N.json (envelope) and N.eml (the bytes as
+received, dot-stuffing undone). Logins: any user with the password "geheim". Recipients whose
+address begins with "refuse" are refused with 550.
+"""
+import json
+import os
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import time
+
+PASSWORD = b"geheim"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class Handler:
+    def __init__(self, spool):
+        self.spool = spool
+        self.count = 0
+        self.lock = threading.Lock()
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("refuse"):
+            return "550 5.1.1 onbekende ontvanger"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        with self.lock:
+            self.count += 1
+            name = os.path.join(self.spool, str(self.count))
+        with open(name + ".eml.part", "wb") as message:
+            message.write(envelope.original_content)
+        with open(name + ".json", "w") as meta:
+            json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos}, meta)
+        os.rename(name + ".eml.part", name + ".eml")
+        return "250 2.0.0 bewaard"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    from aiosmtpd.smtp import AuthResult
+    ok = mechanism == "PLAIN" and auth_data.password == PASSWORD
+    return AuthResult(success=ok, handled=False)
+
+
+def serve(folder):
+    from aiosmtpd.controller import Controller
+    spool = os.path.join(folder, "spool")
+    os.makedirs(spool, exist_ok=True)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
+    port = free_port()
+    controller = Controller(Handler(spool), hostname="127.0.0.1", port=port, tls_context=context,
+                            require_starttls=True, authenticator=authenticator, auth_require_tls=True,
+                            auth_exclude_mechanism=["LOGIN"])
+    controller.start()
+    info = {"port": port, "spool": spool, "ca": os.path.join(folder, "ca.pem")}
+    with open(os.path.join(folder, "server.json.part"), "w") as out:
+        json.dump(info, out)
+    os.rename(os.path.join(folder, "server.json.part"), os.path.join(folder, "server.json"))
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    stop.wait()
+    controller.stop()
+
+
+def start(folder):
+    os.makedirs(folder, exist_ok=True)
+    stop(folder)
+    if os.path.exists(os.path.join(folder, "server.json")):
+        os.remove(os.path.join(folder, "server.json"))
+    here = os.path.dirname(os.path.abspath(__file__))
+    subprocess.run([os.path.join(here, "make-certs.sh"), folder], check=True)
+    log = open(os.path.join(folder, "server.log"), "w")
+    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder],
+                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+    with open(os.path.join(folder, "server.pid"), "w") as pid:
+        pid.write(str(child.pid))
+    deadline = time.monotonic() + 30
+    while not os.path.exists(os.path.join(folder, "server.json")):
+        if child.poll() is not None or time.monotonic() > deadline:
+            sys.exit("smtp server did not start; see " + os.path.join(folder, "server.log"))
+        time.sleep(0.05)
+
+
+def stop(folder):
+    path = os.path.join(folder, "server.pid")
+    if not os.path.exists(path):
+        return
+    with open(path) as pid:
+        number = int(pid.read())
+    os.remove(path)
+    try:
+        os.kill(number, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+
+
+if __name__ == "__main__":
+    action, folder = sys.argv[1], sys.argv[2]
+    {"start": start, "stop": stop, "serve": serve}[action](folder)
