@@ -90,8 +90,8 @@ void bodyStoreFirstScan(benchmark::State &state)
 }
 BENCHMARK(bodyStoreFirstScan)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// 40 lists of 50 summaries with 160-character previews, sealed and opened again.
-void cacheSealAndOpen(benchmark::State &state)
+// 40 lists of 50 summaries with 160-character previews.
+MailCache fortyLists()
 {
     MailCache cache;
     for (int list = 0; list < 40; ++list) {
@@ -106,11 +106,36 @@ void cacheSealAndOpen(benchmark::State &state)
         }
         cache.store(mails, folder);
     }
+    return cache;
+}
+
+// Sealing and opening again, and each half alone.
+void cacheSealAndOpen(benchmark::State &state)
+{
+    const MailCache cache = fortyLists();
     const QByteArray key = Crypto::randomBytes(Crypto::keySize);
     for (auto _ : state)
         benchmark::DoNotOptimize(MailCache::open(cache.sealed(key), key));
 }
-BENCHMARK(cacheSealAndOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(cacheSealAndOpen)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void cacheSeal(benchmark::State &state)
+{
+    const MailCache cache = fortyLists();
+    const QByteArray key = Crypto::randomBytes(Crypto::keySize);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cache.sealed(key));
+}
+BENCHMARK(cacheSeal)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void cacheOpen(benchmark::State &state)
+{
+    const QByteArray key = Crypto::randomBytes(Crypto::keySize);
+    const QByteArray sealed = fortyLists().sealed(key);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MailCache::open(sealed, key));
+}
+BENCHMARK(cacheOpen)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void addressMatches(benchmark::State &state)
 {

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
+  wrk nginx-light
 )
 
 missing=()

@@ -28,16 +28,27 @@ std::optional<QHash<QString, T>> readDictionary(const QJsonValue &value, std::op
 }
 
 template<typename T>
-QJsonObject writeDictionary(const QHash<QString, T> &dictionary)
+QByteArray dictionaryText(const QHash<QString, T> &dictionary)
 {
-    QJsonObject object;
-    for (auto it = dictionary.begin(); it != dictionary.end(); ++it) {
-        if constexpr (std::is_same_v<T, qint64>)
-            object.insert(it.key(), Json::write(it.value()));
-        else
-            object.insert(it.key(), Json::writeList(it.value()));
-    }
-    return object;
+    Json::TextWriter writer;
+    for (auto it = dictionary.begin(); it != dictionary.end(); ++it)
+        writer.set(it.key(), it.value());
+    return writer.text();
+}
+
+// The compact JSON form, written straight as text: building it as a QJsonObject first took
+// most of the time. toJson() reads it back, so the fields are listed here only.
+QByteArray compactText(const MailCache &cache)
+{
+    return Json::TextWriter()
+        .setList(QStringLiteral("folders"), cache.folders)
+        .set(QStringLiteral("selectedFolder"), cache.selectedFolder)
+        .set(QStringLiteral("selectedMail"), cache.selectedMail)
+        .setText(QStringLiteral("icloudFolders"), dictionaryText(cache.icloudFolders))
+        .setText(QStringLiteral("mails"), dictionaryText(cache.mails))
+        .setText(QStringLiteral("unread"), dictionaryText(cache.unread))
+        .setText(QStringLiteral("icloudUnread"), dictionaryText(cache.icloudUnread))
+        .text();
 }
 
 template<typename T>
@@ -87,7 +98,7 @@ void MailCache::forgetICloud(const QString &user)
 
 QByteArray MailCache::sealed(const QByteArray &key) const
 {
-    return Crypto::seal(Json::compact(toJson()), key);
+    return Crypto::seal(compactText(*this), key);
 }
 
 MailCache MailCache::open(const QByteArray &sealed, const QByteArray &key)
@@ -140,14 +151,5 @@ std::optional<MailCache> MailCache::fromJson(const QJsonValue &value)
 
 QJsonValue MailCache::toJson() const
 {
-    QJsonObject object = Json::Writer()
-                             .setList(QStringLiteral("folders"), folders)
-                             .set(QStringLiteral("selectedFolder"), selectedFolder)
-                             .set(QStringLiteral("selectedMail"), selectedMail)
-                             .object();
-    object.insert(QStringLiteral("icloudFolders"), writeDictionary(icloudFolders));
-    object.insert(QStringLiteral("mails"), writeDictionary(mails));
-    object.insert(QStringLiteral("unread"), writeDictionary(unread));
-    object.insert(QStringLiteral("icloudUnread"), writeDictionary(icloudUnread));
-    return object;
+    return Json::parse(compactText(*this)).value();
 }

@@ -42,21 +42,37 @@ std::optional<MailSummary> MailSummary::fromJson(const QJsonValue &value)
     return mail;
 }
 
+namespace {
+
+// The one list of fields, for both writers.
+template<typename Writer>
+Writer written(const MailSummary &mail)
+{
+    Writer writer;
+    writer.set(QStringLiteral("id"), mail.id)
+        .set(QStringLiteral("subject"), mail.subject)
+        .set(QStringLiteral("senderName"), mail.senderName)
+        .set(QStringLiteral("senderAddress"), mail.senderAddress)
+        .set(QStringLiteral("received"), mail.received)
+        .set(QStringLiteral("unread"), mail.unread)
+        .set(QStringLiteral("isNewsletter"), mail.isNewsletter)
+        .set(QStringLiteral("replied"), mail.replied)
+        .set(QStringLiteral("forwarded"), mail.forwarded)
+        .set(QStringLiteral("hasAttachments"), mail.hasAttachments)
+        .set(QStringLiteral("preview"), mail.preview);
+    return writer;
+}
+
+} // namespace
+
 QJsonValue MailSummary::toJson() const
 {
-    return Json::Writer()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("subject"), subject)
-        .set(QStringLiteral("senderName"), senderName)
-        .set(QStringLiteral("senderAddress"), senderAddress)
-        .set(QStringLiteral("received"), received)
-        .set(QStringLiteral("unread"), unread)
-        .set(QStringLiteral("isNewsletter"), isNewsletter)
-        .set(QStringLiteral("replied"), replied)
-        .set(QStringLiteral("forwarded"), forwarded)
-        .set(QStringLiteral("hasAttachments"), hasAttachments)
-        .set(QStringLiteral("preview"), preview)
-        .object();
+    return written<Json::Writer>(*this).object();
+}
+
+QByteArray MailSummary::toJsonText() const
+{
+    return written<Json::TextWriter>(*this).text();
 }
 
 size_t qHash(const MailSummary &mail, size_t seed) noexcept

@@ -31,6 +31,8 @@ struct MailSummary {
     // Reads summaries stored before the four flags existed: each missing flag is false.
     static std::optional<MailSummary> fromJson(const QJsonValue &value);
     QJsonValue toJson() const;
+    // The compact text of toJson(), written straight: lists of summaries are the bulk of the cache.
+    QByteArray toJsonText() const;
 
     bool operator==(const MailSummary &) const = default;
 };

@@ -169,4 +169,73 @@ private:
 QByteArray compact(const QJsonValue &value);
 std::optional<QJsonValue> parse(const QByteArray &data);
 
+// Compact text written straight into a buffer, the same values as compact(write(value)) but
+// without building QJsonValues first: for the large lists, where that costs the most. A type
+// joins in with `QByteArray toJsonText() const`; other types go through toJson().
+void appendCompact(QByteArray &text, const QString &value);
+void appendCompact(QByteArray &text, bool value);
+void appendCompact(QByteArray &text, qint64 value);
+void appendCompact(QByteArray &text, double value); // not finite: null, as Qt writes it
+void appendCompact(QByteArray &text, Date value);
+void appendCompact(QByteArray &text, const QUrl &value);
+
+template<typename T>
+    requires std::is_class_v<T>
+void appendCompact(QByteArray &text, const T &value)
+{
+    if constexpr (requires { value.toJsonText(); })
+        text += value.toJsonText();
+    else
+        text += compact(value.toJson());
+}
+
+template<typename T>
+void appendCompact(QByteArray &text, const QList<T> &values)
+{
+    text += '[';
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        appendCompact(text, values[i]);
+    }
+    text += ']';
+}
+
+// Writer's calls, writing one object's compact text as they go; members come out in the order
+// they are set. setText() takes a member's value already written as compact text.
+class TextWriter {
+public:
+    template<typename T>
+    TextWriter &set(const QString &key, const T &value)
+    {
+        appendKey(key);
+        appendCompact(m_text, value);
+        return *this;
+    }
+
+    template<typename T>
+    TextWriter &set(const QString &key, const std::optional<T> &value)
+    {
+        return value ? set(key, *value) : *this;
+    }
+
+    template<typename T>
+    TextWriter &setList(const QString &key, const QList<T> &values)
+    {
+        return set(key, values);
+    }
+
+    TextWriter &set(const QString &key, const char *) = delete; // say QStringLiteral, not a raw literal
+    TextWriter &set(const QString &key, int value) { return set(key, qint64(value)); }
+
+    TextWriter &setText(const QString &key, const QByteArray &text);
+
+    QByteArray text() const;
+
+private:
+    void appendKey(const QString &key);
+
+    QByteArray m_text;
+};
+
 } // namespace Json
