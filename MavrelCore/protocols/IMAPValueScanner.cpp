@@ -3,6 +3,7 @@
 #include "support/Utf8.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace IMAP {
 
@@ -25,13 +26,10 @@ ValueScanner::Result ValueScanner::quoted(ValueView &value)
 {
     const qsizetype start = m_position + 1;
     const char *const begin = m_line.data() + start;
-    const char *const end = m_line.data() + m_line.size();
-    const char *close = begin;
-    while (close < end && *close != '"' && *close != '\\')
-        ++close;
-    if (close == end || *close == '\\')
+    const auto *close = static_cast<const char *>(std::memchr(begin, '"', size_t(m_line.size() - start)));
+    if (!close || std::memchr(begin, '\\', size_t(close - begin)))
         return Result::unsupported;
-    value = {Value::Kind::string, m_line.sliced(start, close - begin)};
+    value = {Value::Kind::string, QByteArrayView(begin, close - begin)};
     m_position = start + (close - begin) + 1;
     return Result::value;
 }
@@ -76,24 +74,24 @@ ValueScanner::Result ValueScanner::literal(ValueView &value)
 
 ValueScanner::Result ValueScanner::atom(ValueView &value)
 {
-    const qsizetype end = m_line.size();
-    const qsizetype start = m_position;
+    const char *const begin = m_line.data() + m_position;
+    const char *const end = m_line.data() + m_line.size();
     qsizetype depth = 0;
-    qsizetype i = start;
-    for (; i < end; ++i) {
-        const char c = m_line[i];
+    const char *at = begin;
+    for (; at < end; ++at) {
+        const char c = *at;
         if (uchar(c) >= 0x80)
             return Result::unsupported;
         if (c == '[')
             ++depth;
         else if (c == ']')
             --depth;
-        else if (depth == 0 && (c == ' ' || c == '(' || c == ')'))
+        else if ((c == ' ' || c == '(' || c == ')') && depth == 0)
             break;
     }
-    m_position = i;
-    const QByteArrayView raw = m_line.sliced(start, i - start);
-    value = {isNil(raw) ? Value::Kind::nil_ : Value::Kind::atom, isNil(raw) ? QByteArrayView() : raw};
+    m_position += at - begin;
+    const QByteArrayView raw(begin, at - begin);
+    value = isNil(raw) ? ValueView() : ValueView{Value::Kind::atom, raw};
     return Result::value;
 }
 
