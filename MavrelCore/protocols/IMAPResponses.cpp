@@ -195,28 +195,30 @@ bool sortsBeforeUpper(QByteArrayView a, QByteArrayView b)
 bool summaryInPlace(const QByteArrayView response, std::optional<IMAPMessage> &message)
 {
     using Result = ValueScanner::Result;
-    ValueScanner scanner(response);
-    ValueView star, number, word, list;
+    ValueScanner::Store store;
+    ValueScanner scanner(response, store);
+    qsizetype star, number, word, list;
     Result result;
-    if ((result = scanner.next(star)) != Result::value || star.kind != Value::Kind::atom || star.content != "*")
+    if ((result = scanner.next(star)) != Result::value || store[star].kind != Value::Kind::atom || store[star].content != "*")
         return result != Result::unsupported;
-    if ((result = scanner.next(number)) != Result::value)
+    if ((result = scanner.next(number)) != Result::value || (result = scanner.next(word)) != Result::value)
         return result != Result::unsupported;
-    if ((result = scanner.next(word)) != Result::value)
-        return result != Result::unsupported;
-    if ((word.kind == Value::Kind::atom || word.kind == Value::Kind::string) && !isAscii(word.content))
-        return false;
-    if ((word.kind != Value::Kind::atom && word.kind != Value::Kind::string) || !equalsCaseless(word.content, "fetch"))
+    const ValueView &fetch = store[word];
+    if (fetch.kind != Value::Kind::atom && fetch.kind != Value::Kind::string)
         return true;
-    if ((result = scanner.next(list)) != Result::value || !list.isList())
+    if (!isAscii(fetch.content))
+        return false;
+    if (!equalsCaseless(fetch.content, "fetch"))
+        return true;
+    if ((result = scanner.next(list)) != Result::value || !store[list].isList())
         return result != Result::unsupported;
 
     // Pairs of name and value; a later item of the same name wins, as in the map.
     static const ValueView missing;
     const ValueView *uid = &missing, *flags = &missing, *internalDate = &missing, *envelope = &missing;
-    std::optional<ValueView> headerFields;
+    const ValueView *headerFields = nullptr;
     QByteArrayView headerName;
-    const auto items = elements(list);
+    const ValueList items(store[list]);
     for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
         const ValueView &name = items[i];
         const ValueView &value = items[i + 1];
@@ -235,11 +237,11 @@ bool summaryInPlace(const QByteArrayView response, std::optional<IMAPMessage> &m
         else if (name.content.size() >= 18 && equalsCaseless(name.content.first(18), "body[header.fields")
             && (!headerFields || !sortsBeforeUpper(headerName, name.content))) {
             // The map takes the first name in order.
-            headerFields = value;
+            headerFields = &value;
             headerName = name.content;
         }
     }
-    message = summary<ValueView>({uid, flags, internalDate, envelope, headerFields ? &*headerFields : nullptr});
+    message = summary<ValueView>({uid, flags, internalDate, envelope, headerFields});
     return true;
 }
 

@@ -7,7 +7,13 @@
 
 namespace IMAP {
 
-ValueScanner::Result ValueScanner::next(ValueView &value, int depth)
+ValueScanner::Result ValueScanner::next(qsizetype &index)
+{
+    index = m_store.size();
+    return value(0);
+}
+
+ValueScanner::Result ValueScanner::value(int depth)
 {
     const qsizetype end = m_line.size();
     while (m_position < end && (m_line[m_position] == ' ' || m_line[m_position] == ')'))
@@ -15,30 +21,32 @@ ValueScanner::Result ValueScanner::next(ValueView &value, int depth)
     if (m_position >= end)
         return Result::end;
     switch (m_line[m_position]) {
-    case '"': return quoted(value);
-    case '(': return list(value, depth);
-    case '{': return literal(value);
-    default: return atom(value);
+    case '"': return quoted();
+    case '(': return list(depth);
+    case '{': return literal();
+    default: return atom();
     }
 }
 
-ValueScanner::Result ValueScanner::quoted(ValueView &value)
+ValueScanner::Result ValueScanner::quoted()
 {
     const qsizetype start = m_position + 1;
     const char *const begin = m_line.data() + start;
     const auto *close = static_cast<const char *>(std::memchr(begin, '"', size_t(m_line.size() - start)));
     if (!close || std::memchr(begin, '\\', size_t(close - begin)))
         return Result::unsupported;
-    value = {Value::Kind::string, QByteArrayView(begin, close - begin)};
+    m_store.append({Value::Kind::string, QByteArrayView(begin, close - begin)});
     m_position = start + (close - begin) + 1;
     return Result::value;
 }
 
-ValueScanner::Result ValueScanner::list(ValueView &value, int depth)
+ValueScanner::Result ValueScanner::list(int depth)
 {
     if (depth >= maxNesting)
         return Result::unsupported;
-    const qsizetype start = ++m_position;
+    const qsizetype index = m_store.size();
+    m_store.append({Value::Kind::list, QByteArrayView()});
+    ++m_position;
     const qsizetype end = m_line.size();
     for (;;) {
         while (m_position < end && m_line[m_position] == ' ')
@@ -47,16 +55,15 @@ ValueScanner::Result ValueScanner::list(ValueView &value, int depth)
             return Result::unsupported;
         if (m_line[m_position] == ')')
             break;
-        ValueView item;
-        if (next(item, depth + 1) != Result::value)
+        if (value(depth + 1) != Result::value)
             return Result::unsupported;
     }
-    value = {Value::Kind::list, m_line.sliced(start, m_position - start)};
     ++m_position;
+    m_store[index].span = m_store.size() - index;
     return Result::value;
 }
 
-ValueScanner::Result ValueScanner::literal(ValueView &value)
+ValueScanner::Result ValueScanner::literal()
 {
     const qsizetype close = m_line.indexOf('}', m_position);
     if (close < 0)
@@ -67,12 +74,12 @@ ValueScanner::Result ValueScanner::literal(ValueView &value)
     const qsizetype end = m_line.size();
     const qsizetype start = std::min(end, close + 3);
     const qsizetype length = qsizetype(std::min<qint64>(*count, end - start));
-    value = {Value::Kind::string, m_line.sliced(start, length)};
+    m_store.append({Value::Kind::string, m_line.sliced(start, length)});
     m_position = start + length;
     return Result::value;
 }
 
-ValueScanner::Result ValueScanner::atom(ValueView &value)
+ValueScanner::Result ValueScanner::atom()
 {
     const char *const begin = m_line.data() + m_position;
     const char *const end = m_line.data() + m_line.size();
@@ -91,8 +98,17 @@ ValueScanner::Result ValueScanner::atom(ValueView &value)
     }
     m_position += at - begin;
     const QByteArrayView raw(begin, at - begin);
-    value = isNil(raw) ? ValueView() : ValueView{Value::Kind::atom, raw};
+    m_store.append(isNil(raw) ? ValueView() : ValueView{Value::Kind::atom, raw});
     return Result::value;
+}
+
+ValueList::ValueList(const ValueView &list)
+{
+    if (!list.isList())
+        return;
+    const ValueView *const end = &list + list.span;
+    for (const ValueView *item = &list + 1; item < end; item += item->span)
+        m_items.append(item);
 }
 
 std::optional<QString> text(const ValueView &value)
@@ -103,18 +119,6 @@ std::optional<QString> text(const ValueView &value)
     if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
         return QString::fromLatin1(bytes);
     return Utf8::decodeLossy(bytes);
-}
-
-QVarLengthArray<ValueView, 12> elements(const ValueView &list)
-{
-    QVarLengthArray<ValueView, 12> items;
-    if (!list.isList())
-        return items;
-    ValueScanner scanner(list.content);
-    ValueView item;
-    while (scanner.next(item) == ValueScanner::Result::value)
-        items.append(item);
-    return items;
 }
 
 } // namespace IMAP
