@@ -1,13 +1,15 @@
 #include "protocols/IMAPResponses.h"
 
 #include "protocols/IMAPMailboxName.h"
-#include "protocols/MIME.h"
 #include "protocols/IMAPValueScanner.h"
+#include "protocols/MIME.h"
 #include "support/Decimal.h"
 #include "support/Utf8.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <array>
 
 namespace IMAP {
 namespace {
@@ -55,11 +57,14 @@ bool declaresMixed(View lower, View field, View mixed)
     return false;
 }
 
-// Lower-casing ASCII header lines is a byte operation; only other text needs decoding first.
+// Lower-casing ASCII header lines is a byte operation on the stack; only other text needs
+// decoding first.
 void readHeaderFields(QByteArrayView bytes, IMAPMessage &message)
 {
     if (isAscii(bytes)) {
-        const QByteArray lower = bytes.toByteArray().toLower();
+        QVarLengthArray<char, 1024> lowered(bytes.size());
+        std::transform(bytes.begin(), bytes.end(), lowered.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        const QByteArrayView lower(lowered.data(), lowered.size());
         message.isNewsletter = lower.contains("list-unsubscribe:");
         message.hasAttachments = declaresMixed<QByteArrayView>(lower, "content-type:", "multipart/mixed");
         return;
@@ -91,6 +96,16 @@ std::optional<int> digits(QStringView text)
         if (c < u'0' || c > u'9')
             return std::nullopt;
     return Decimal::parse<int>(text);
+}
+
+// Exactly three pieces between two separators, or nothing.
+std::optional<std::array<QStringView, 3>> threePieces(QStringView text, QChar separator)
+{
+    const qsizetype first = text.indexOf(separator);
+    const qsizetype second = first < 0 ? -1 : text.indexOf(separator, first + 1);
+    if (second < 0 || text.indexOf(separator, second + 1) >= 0)
+        return std::nullopt;
+    return std::array<QStringView, 3>{text.first(first), text.sliced(first + 1, second - first - 1), text.sliced(second + 1)};
 }
 
 std::optional<int> month(QStringView name)
@@ -300,25 +315,25 @@ std::optional<Date> parseInternalDate(const QString &text)
 {
     // d-MMM-yyyy HH:mm:ss Z, the zone as +hhmm or -hhmm.
     const QStringView trimmed = QStringView(text).trimmed();
-    const auto pieces = trimmed.split(u' ');
-    if (pieces.size() != 3)
+    const auto pieces = threePieces(trimmed, u' ');
+    if (!pieces)
         return std::nullopt;
-    const auto dayMonthYear = pieces[0].split(u'-');
-    const auto hourMinuteSecond = pieces[1].split(u':');
-    const QStringView zone = pieces[2];
-    if (dayMonthYear.size() != 3 || hourMinuteSecond.size() != 3 || zone.size() != 5 || (zone[0] != u'+' && zone[0] != u'-'))
+    const auto dayMonthYear = threePieces((*pieces)[0], u'-');
+    const auto hourMinuteSecond = threePieces((*pieces)[1], u':');
+    const QStringView zone = (*pieces)[2];
+    if (!dayMonthYear || !hourMinuteSecond || zone.size() != 5 || (zone[0] != u'+' && zone[0] != u'-'))
         return std::nullopt;
-    if (dayMonthYear[0].isEmpty() || dayMonthYear[0].size() > 2 || dayMonthYear[2].size() != 4)
+    if ((*dayMonthYear)[0].isEmpty() || (*dayMonthYear)[0].size() > 2 || (*dayMonthYear)[2].size() != 4)
         return std::nullopt;
-    for (const auto &piece : hourMinuteSecond)
+    for (const auto &piece : *hourMinuteSecond)
         if (piece.size() != 2)
             return std::nullopt;
-    const auto day = digits(dayMonthYear[0]);
-    const auto monthNumber = month(dayMonthYear[1]);
-    const auto year = digits(dayMonthYear[2]);
-    const auto hour = digits(hourMinuteSecond[0]);
-    const auto minute = digits(hourMinuteSecond[1]);
-    const auto second = digits(hourMinuteSecond[2]);
+    const auto day = digits((*dayMonthYear)[0]);
+    const auto monthNumber = month((*dayMonthYear)[1]);
+    const auto year = digits((*dayMonthYear)[2]);
+    const auto hour = digits((*hourMinuteSecond)[0]);
+    const auto minute = digits((*hourMinuteSecond)[1]);
+    const auto second = digits((*hourMinuteSecond)[2]);
     const auto zoneHours = digits(zone.sliced(1, 2));
     const auto zoneMinutes = digits(zone.sliced(3, 2));
     if (!day || !monthNumber || !year || !hour || !minute || !second || !zoneHours || !zoneMinutes)

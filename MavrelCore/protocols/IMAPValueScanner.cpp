@@ -3,6 +3,7 @@
 #include "support/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace IMAP {
@@ -81,19 +82,34 @@ ValueScanner::Result ValueScanner::literal()
 
 ValueScanner::Result ValueScanner::atom()
 {
+    // What each byte means to an atom: nothing, its end outside brackets, a bracket, or a byte
+    // this scanner leaves to tokenize().
+    enum Class : char { plain, stop, open, close, foreign };
+    static constexpr auto classes = [] {
+        std::array<Class, 256> table{};
+        table[uchar(' ')] = table[uchar('(')] = table[uchar(')')] = stop;
+        table[uchar('[')] = open;
+        table[uchar(']')] = close;
+        for (int c = 0x80; c < 0x100; ++c)
+            table[c] = foreign;
+        return table;
+    }();
+
     const char *const begin = m_line.data() + m_position;
     const char *const end = m_line.data() + m_line.size();
     qsizetype depth = 0;
     const char *at = begin;
     for (; at < end; ++at) {
-        const char c = *at;
-        if (uchar(c) >= 0x80)
+        const Class kind = classes[uchar(*at)];
+        if (kind == plain)
+            continue;
+        if (kind == foreign)
             return Result::unsupported;
-        if (c == '[')
+        if (kind == open)
             ++depth;
-        else if (c == ']')
+        else if (kind == close)
             --depth;
-        else if ((c == ' ' || c == '(' || c == ')') && depth == 0)
+        else if (depth == 0)
             break;
     }
     m_position += at - begin;
