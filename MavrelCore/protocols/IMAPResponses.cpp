@@ -125,7 +125,7 @@ std::optional<quint32> uidNumber(const V &value)
     return Decimal::parse<quint32>(value.bytes());
 }
 
-// The elements of a parsed list, or of a list seen in place.
+// The elements of a parsed list; the scanner gives those of a list seen in place.
 const std::vector<Value> &elements(const Value &list)
 {
     return list.items;
