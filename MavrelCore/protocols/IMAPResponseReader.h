@@ -22,7 +22,7 @@ public:
     Status next(QByteArray &response);
 
     // Received bytes not yet taken into a response.
-    qsizetype buffered() const { return m_buffer.size() - m_start; }
+    qsizetype buffered() const { return m_buffer.size() - m_next; }
 
 private:
     void compact();
@@ -30,8 +30,10 @@ private:
     qsizetype m_maxLine;
     qint64 m_maxLiteral;
     QByteArray m_buffer;
-    qsizetype m_start = 0;    // the first unconsumed byte
-    qsizetype m_scanned = 0;  // bytes after m_start already searched for CR LF
+    // The response being framed stays in the buffer from its first byte, so that a whole
+    // response is one copy.
+    qsizetype m_start = 0;    // the first byte of the response being framed
+    qsizetype m_next = 0;     // the first byte not yet taken into it
+    qsizetype m_scanned = 0;  // bytes after m_next already searched for CR LF
     qint64 m_literalLeft = -1; // bytes of a literal still to take, or -1 while reading a line
-    QByteArray m_partial;     // the response taken so far
 };

@@ -8,31 +8,9 @@
 namespace IMAP {
 namespace {
 
-// The digits of a literal's braces with every "+" removed; nothing unless they are all digits.
-std::optional<qint64> literalCount(QByteArrayView inside)
-{
-    QByteArray digits;
-    digits.reserve(inside.size());
-    for (const char c : inside) {
-        if (c == '+')
-            continue;
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        digits.append(c);
-    }
-    if (digits.isEmpty())
-        return std::nullopt;
-    return Decimal::parse<qint64>(digits);
-}
-
 bool isValidText(QByteArrayView raw)
 {
     return std::all_of(raw.begin(), raw.end(), [](char c) { return uchar(c) < 0x80; }) || Utf8::isValid(raw);
-}
-
-bool isNil(QByteArrayView raw)
-{
-    return raw.size() == 3 && (raw[0] | 0x20) == 'n' && (raw[1] | 0x20) == 'i' && (raw[2] | 0x20) == 'l';
 }
 
 class Tokenizer {
@@ -214,6 +192,27 @@ std::optional<QByteArray> data(const Value &value)
     if (value.kind == Value::Kind::atom || value.kind == Value::Kind::string)
         return value.ownBytes();
     return std::nullopt;
+}
+
+std::optional<qint64> literalCount(QByteArrayView inside)
+{
+    QByteArray digits;
+    digits.reserve(inside.size());
+    for (const char c : inside) {
+        if (c == '+')
+            continue;
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        digits.append(c);
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+    return Decimal::parse<qint64>(digits);
+}
+
+bool isNil(QByteArrayView raw)
+{
+    return raw.size() == 3 && (raw[0] | 0x20) == 'n' && (raw[1] | 0x20) == 'i' && (raw[2] | 0x20) == 'l';
 }
 
 std::optional<qint64> literalLength(QByteArrayView line)

@@ -55,6 +55,12 @@ std::optional<QString> text(const Value &value);
 // A string's bytes, or an atom's UTF-8; nothing for a list or NIL.
 std::optional<QByteArray> data(const Value &value);
 
+// The count inside a literal's braces, every "+" removed; nothing unless the rest are digits.
+std::optional<qint64> literalCount(QByteArrayView inside);
+
+// NIL in any case.
+bool isNil(QByteArrayView raw);
+
 // The n of a line that ends in a literal announcement {n} or {n+}.
 std::optional<qint64> literalLength(QByteArrayView line);
 

@@ -84,4 +84,27 @@ TEST(IMAPResponseReader, RefusesWhatIsTooLarge)
     }
 }
 
+// A response stays in the buffer while it is framed; dropping what was read before must not
+// move it out from under the reader.
+TEST(IMAPResponseReader, FramesAResponseAcrossBufferCompaction)
+{
+    QByteArray stream;
+    QList<QByteArray> sent;
+    for (int i = 0; i < 2000; ++i)
+        sent.append("* " + QByteArray::number(i) + " FETCH (UID " + QByteArray::number(i) + " FLAGS (\\Seen))");
+    sent.append("* 1 FETCH (BODY[] {200000}\r\n" + QByteArray(200000, 'x') + ")");
+    sent.append("S1 OK done");
+    for (const auto &response : sent)
+        stream += response + "\r\n";
+
+    IMAPResponseReader reader;
+    QList<QByteArray> result;
+    for (qsizetype at = 0; at < stream.size(); at += 1000) {
+        reader.append(QByteArrayView(stream).sliced(at, std::min<qsizetype>(1000, stream.size() - at)));
+        result += responses(reader);
+    }
+    EXPECT_EQ(result, sent);
+    EXPECT_EQ(reader.buffered(), 0);
+}
+
 } // namespace
