@@ -17,6 +17,13 @@ QString decodeWords(const QString &header);
 
 QByteArray quotedPrintableDecoded(const QByteArray &bytes);
 
+enum class Base64Spaces { Skip, Refuse };
+
+// Standard base64, strictly: the 64 characters of the alphabet, "=" only at the end, a length
+// that is a multiple of 4. White space is skipped only when asked for. No result when it does
+// not decode.
+std::optional<QByteArray> strictBase64(QByteArrayView text, Base64Spaces spaces);
+
 // A base64 body: white space (also Unicode white space) dropped, the rest read as strict standard
 // base64. Empty when it does not decode, never a partial result.
 QByteArray base64BodyDecoded(QByteArrayView bytes);

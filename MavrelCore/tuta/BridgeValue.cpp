@@ -1,6 +1,7 @@
 #include "tuta/BridgeValue.h"
 
 #include "model/Preview.h"
+#include "protocols/MIME.h"
 #include "support/Json.h"
 
 #include <QJsonArray>
@@ -43,29 +44,6 @@ QList<T> readable(const QJsonValue &value, Read read)
     return result;
 }
 
-bool isBase64Character(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Standard alphabet, whole quads, at most two "=" and only at the very end.
-bool isStrictBase64(const QByteArray &text)
-{
-    if (text.size() % 4 != 0)
-        return false;
-    qsizetype padding = 0;
-    if (text.endsWith("=="))
-        padding = 2;
-    else if (text.endsWith('='))
-        padding = 1;
-    const qsizetype body = text.size() - padding;
-    for (qsizetype i = 0; i < body; ++i) {
-        if (!isBase64Character(text.at(i)))
-            return false;
-    }
-    return true;
-}
-
 std::optional<QUrl> urlWithScheme(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -95,11 +73,8 @@ std::optional<QByteArray> bytes(const QJsonValue &value)
     const auto text = Json::readString(value.toObject().value(QStringLiteral("$bytes")));
     if (!value.isObject() || !text)
         return std::nullopt;
-    const QByteArray base64 = text->toLatin1();
-    // toLatin1 turns every non-Latin-1 character into "?", which the check refuses.
-    if (!isStrictBase64(base64))
-        return std::nullopt;
-    return QByteArray::fromBase64(base64);
+    // toLatin1 turns every non-Latin-1 character into "?", which the decoder refuses.
+    return MIME::strictBase64(text->toLatin1(), MIME::Base64Spaces::Refuse);
 }
 
 QJsonValue bytesValue(const QByteArray &data)
