@@ -11,8 +11,7 @@
 
 namespace {
 
-// QCoro::waitFor (under runTask) never returns when the task throws after it suspended, so the
-// error is caught inside the task and handed out as its description ("" for none).
+// The description of what the task threw ("" for none), so the cases compare error texts.
 template<typename T>
 QCoro::Task<QString> errorOf(QCoro::Task<T> task)
 {

@@ -1,6 +1,6 @@
 // Every operation of the client against a real Dovecot (started by the test fixture).
 #include "DovecotPeer.h"
-#include "RunToEnd.h"
+#include "support/RunTask.h"
 
 #include "protocols/IMAPClient.h"
 #include "support/NetworkError.h"
@@ -45,8 +45,8 @@ protected:
     std::unique_ptr<IMAPClient> signIn(const QString &user)
     {
         auto client = DovecotPeer::client();
-        runToEnd(client->connect());
-        runToEnd(client->login(user, DovecotPeer::password(user)));
+        runTask(client->connect());
+        runTask(client->login(user, DovecotPeer::password(user)));
         return client;
     }
 
@@ -55,8 +55,8 @@ protected:
     {
         auto client = signIn(user);
         for (const auto &mail : mails)
-            runToEnd(client->append(u"INBOX"_qs, mail.bytes(), flags));
-        EXPECT_EQ(runToEnd(client->select(u"INBOX"_qs)), mails.size());
+            runTask(client->append(u"INBOX"_qs, mail.bytes(), flags));
+        EXPECT_EQ(runTask(client->select(u"INBOX"_qs)), mails.size());
         return client;
     }
 };
@@ -64,11 +64,11 @@ protected:
 TEST_F(IMAPDovecot, LoginAndLogout)
 {
     auto client = signIn(u"login"_qs);
-    runToEnd(client->logout());
+    runTask(client->logout());
     EXPECT_EQ(std::optional(u"niet verbonden"_qs),
         [&]() -> std::optional<QString> {
             try {
-                runToEnd(client->select(u"INBOX"_qs));
+                runTask(client->select(u"INBOX"_qs));
             } catch (const IMAPClient::Failure &failure) {
                 return failure.description();
             }
@@ -79,9 +79,9 @@ TEST_F(IMAPDovecot, LoginAndLogout)
 TEST_F(IMAPDovecot, AWrongPasswordFailsWithTheServersText)
 {
     auto client = DovecotPeer::client();
-    runToEnd(client->connect());
+    runTask(client->connect());
     try {
-        runToEnd(client->login(u"wrongpassword"_qs, u"not-the-password"_qs));
+        runTask(client->login(u"wrongpassword"_qs, u"not-the-password"_qs));
         FAIL() << "login succeeded";
     } catch (const IMAPClient::Failure &failure) {
         EXPECT_EQ(failure.description(), u"LOGIN …: NO [AUTHENTICATIONFAILED] Authentication failed."_qs);
@@ -95,7 +95,7 @@ TEST_F(IMAPDovecot, AnUntrustedCertificateFailsTheConnect)
 {
     IMAPClient client(u"localhost"_qs, DovecotPeer::port(), true);
     try {
-        runToEnd(client.connect());
+        runTask(client.connect());
         FAIL() << "connected without trusting the test CA";
     } catch (const NetworkError &error) {
         EXPECT_TRUE(error.description().startsWith(u"TLS-fout: ")) << error.description().toStdString();
@@ -105,7 +105,7 @@ TEST_F(IMAPDovecot, AnUntrustedCertificateFailsTheConnect)
 TEST_F(IMAPDovecot, FoldersCarryTheirSpecialUse)
 {
     auto client = signIn(u"folders"_qs);
-    const auto folders = runToEnd(client->folders());
+    const auto folders = runTask(client->folders());
     const QList<IMAPFolder> expected = {
         {u"Sent Messages"_qs, u"/"_qs, u"\\sent"_qs, true},
         {u"Deleted Messages"_qs, u"/"_qs, u"\\trash"_qs, true},
@@ -124,21 +124,21 @@ TEST_F(IMAPDovecot, NamesWithAccentsAndCombiningMarksRoundTrip)
     auto client = signIn(u"utf7"_qs);
     const QStringList names = {u"Été"_qs, u"Re\u0301sume\u0301"_qs, u"日本語"_qs, u"R&D \"quoted\" \\ back"_qs};
     for (const auto &name : names)
-        runToEnd(client->create(name));
-    const auto folders = runToEnd(client->folders());
+        runTask(client->create(name));
+    const auto folders = runTask(client->folders());
     for (const auto &name : names) {
         EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [&](const IMAPFolder &f) { return f.name == name; })) << name.toStdString();
-        EXPECT_EQ(runToEnd(client->select(name)), 0);
+        EXPECT_EQ(runTask(client->select(name)), 0);
     }
 }
 
 TEST_F(IMAPDovecot, SelectCountsTheMessages)
 {
     auto client = signIn(u"selectfolder"_qs);
-    EXPECT_EQ(runToEnd(client->select(u"Archive"_qs)), 0);
+    EXPECT_EQ(runTask(client->select(u"Archive"_qs)), 0);
     inboxWith(u"selectfolder"_qs, {Mail(), Mail()});
     try {
-        runToEnd(client->select(u"Nope"_qs));
+        runTask(client->select(u"Nope"_qs));
         FAIL() << "selected a missing mailbox";
     } catch (const IMAPClient::Failure &failure) {
         EXPECT_TRUE(failure.description().startsWith(u"SELECT \"Nope\": NO "_qs)) << failure.description().toStdString();
@@ -153,7 +153,7 @@ TEST_F(IMAPDovecot, NewestReadsTheSummaries)
     newsletter.extraHeaders = "List-Unsubscribe: <mailto:uit@example.nl>\r\n";
     auto client = inboxWith(u"newest"_qs, {Mail(), newsletter, withAttachment()}, u"(\\Seen)"_qs);
 
-    const auto messages = runToEnd(client->newest(2, 3));
+    const auto messages = runTask(client->newest(2, 3));
     ASSERT_EQ(messages.size(), 2);
     QList<quint32> uids = {messages[0].uid, messages[1].uid};
     std::sort(uids.begin(), uids.end());
@@ -172,25 +172,25 @@ TEST_F(IMAPDovecot, NewestReadsTheSummaries)
             EXPECT_TRUE(message.hasAttachments);
         }
     }
-    EXPECT_EQ(runToEnd(client->newest(50, 3)).size(), 3);
-    EXPECT_TRUE(runToEnd(client->newest(50, 0)).isEmpty());
+    EXPECT_EQ(runTask(client->newest(50, 3)).size(), 3);
+    EXPECT_TRUE(runTask(client->newest(50, 0)).isEmpty());
 }
 
 TEST_F(IMAPDovecot, SearchFindsAMessageById)
 {
     auto client = inboxWith(u"search"_qs, {Mail(), withAttachment()});
-    EXPECT_EQ(runToEnd(client->search(u"<report@example.nl>"_qs)), QList<quint32>{2});
-    EXPECT_TRUE(runToEnd(client->search(u"<\"nope\"\\@example.nl>"_qs)).isEmpty());
+    EXPECT_EQ(runTask(client->search(u"<report@example.nl>"_qs)), QList<quint32>{2});
+    EXPECT_TRUE(runTask(client->search(u"<\"nope\"\\@example.nl>"_qs)).isEmpty());
 }
 
 TEST_F(IMAPDovecot, EnvelopeOfOneMessage)
 {
     auto client = inboxWith(u"envelope"_qs, {Mail()});
-    const auto message = runToEnd(client->envelope(1));
+    const auto message = runTask(client->envelope(1));
     ASSERT_TRUE(message);
     EXPECT_EQ(message->subject, u"Hallo"_qs);
     EXPECT_FALSE(message->seen);
-    EXPECT_FALSE(runToEnd(client->envelope(99)));
+    EXPECT_FALSE(runTask(client->envelope(99)));
 }
 
 TEST_F(IMAPDovecot, PreviewsFetchOnlyTheTextParts)
@@ -199,21 +199,21 @@ TEST_F(IMAPDovecot, PreviewsFetchOnlyTheTextParts)
     html.contentType = "text/html; charset=utf-8";
     html.body = "<html><body><p>Nieuwe <b>aanbiedingen</b></p></body></html>\r\n";
     auto client = inboxWith(u"previews"_qs, {Mail(), withAttachment(), html});
-    const auto previews = runToEnd(client->previews({1, 2, 3, 99}, 200));
+    const auto previews = runTask(client->previews({1, 2, 3, 99}, 200));
     EXPECT_EQ(previews.size(), 3);
     EXPECT_TRUE(previews.value(1).contains(u"Tot morgen"_qs)) << previews.value(1).toStdString();
     EXPECT_TRUE(previews.value(2).contains(u"Zie bijlage"_qs)) << previews.value(2).toStdString();
     EXPECT_TRUE(previews.value(3).contains(u"aanbiedingen"_qs)) << previews.value(3).toStdString();
     EXPECT_FALSE(previews.value(3).contains(u"<b>"_qs));
-    EXPECT_TRUE(runToEnd(client->previews({}, 200)).isEmpty());
+    EXPECT_TRUE(runTask(client->previews({}, 200)).isEmpty());
     // Reading previews never marks a message read.
-    EXPECT_EQ(runToEnd(client->unseen(u"INBOX"_qs)), 3);
+    EXPECT_EQ(runTask(client->unseen(u"INBOX"_qs)), 3);
 }
 
 TEST_F(IMAPDovecot, OutlineGivesHeaderAndLeaves)
 {
     auto client = inboxWith(u"outline"_qs, {withAttachment()});
-    const auto outline = runToEnd(client->outline(1));
+    const auto outline = runTask(client->outline(1));
     EXPECT_TRUE(outline.header.contains("Subject: Jaaroverzicht\r\n"));
     ASSERT_EQ(outline.leaves.size(), 2);
     EXPECT_EQ(outline.leaves[0].path, u"1"_qs);
@@ -222,7 +222,7 @@ TEST_F(IMAPDovecot, OutlineGivesHeaderAndLeaves)
     EXPECT_EQ(outline.leaves[1].headers.back(), (QPair<QString, QString>{u"Content-Disposition"_qs, u"attachment; filename=\"a.pdf\""_qs}));
     EXPECT_EQ(outline.leaves[1].size, 12 * 3 / 4);
     try {
-        runToEnd(client->outline(99));
+        runTask(client->outline(99));
         FAIL() << "an outline of a missing message";
     } catch (const IMAPClient::Failure &failure) {
         EXPECT_EQ(failure.description(), u"bericht 99 niet gevonden"_qs);
@@ -234,15 +234,15 @@ TEST_F(IMAPDovecot, PartsAndWholeMessages)
 {
     const Mail report = withAttachment();
     auto client = inboxWith(u"parts"_qs, {report});
-    const auto parts = runToEnd(client->parts(1, {u"1"_qs, u"2"_qs, u"7"_qs}));
+    const auto parts = runTask(client->parts(1, {u"1"_qs, u"2"_qs, u"7"_qs}));
     EXPECT_EQ(parts.value(u"1"_qs), QByteArray("Zie bijlage."));
     EXPECT_EQ(parts.value(u"2"_qs), QByteArray("JVBERi0xLjQK"));
     EXPECT_TRUE(parts.value(u"7"_qs).isEmpty()); // Dovecot answers a missing part with an empty string
-    EXPECT_TRUE(runToEnd(client->parts(1, {})).isEmpty());
+    EXPECT_TRUE(runTask(client->parts(1, {})).isEmpty());
 
-    EXPECT_EQ(runToEnd(client->message(1)), report.bytes());
+    EXPECT_EQ(runTask(client->message(1)), report.bytes());
     try {
-        runToEnd(client->message(42));
+        runTask(client->message(42));
         FAIL() << "a missing message";
     } catch (const IMAPClient::Failure &failure) {
         EXPECT_EQ(failure.description(), u"bericht 42 niet gevonden"_qs);
@@ -250,61 +250,61 @@ TEST_F(IMAPDovecot, PartsAndWholeMessages)
         EXPECT_TRUE(failure.notFound);
     }
     // Reading never marks a message read.
-    EXPECT_FALSE(runToEnd(client->envelope(1))->seen);
+    EXPECT_FALSE(runTask(client->envelope(1))->seen);
 }
 
 TEST_F(IMAPDovecot, SeenFlagAndUnseenCount)
 {
     auto client = inboxWith(u"seen"_qs, {Mail(), Mail(), Mail()});
-    EXPECT_EQ(runToEnd(client->unseen(u"INBOX"_qs)), 3);
-    runToEnd(client->setSeen(true, {1, 3}));
-    EXPECT_EQ(runToEnd(client->unseen(u"INBOX"_qs)), 1);
-    runToEnd(client->setSeen(false, {3}));
-    EXPECT_EQ(runToEnd(client->unseen(u"INBOX"_qs)), 2);
-    runToEnd(client->setSeen(true, {}));
+    EXPECT_EQ(runTask(client->unseen(u"INBOX"_qs)), 3);
+    runTask(client->setSeen(true, {1, 3}));
+    EXPECT_EQ(runTask(client->unseen(u"INBOX"_qs)), 1);
+    runTask(client->setSeen(false, {3}));
+    EXPECT_EQ(runTask(client->unseen(u"INBOX"_qs)), 2);
+    runTask(client->setSeen(true, {}));
 }
 
 TEST_F(IMAPDovecot, UnseenReadsOnlyTheStatusAttributes)
 {
     // Dovecot answers: * STATUS "UNSEEN 5" (UNSEEN 0)
     auto client = signIn(u"unseen"_qs);
-    runToEnd(client->create(u"UNSEEN 5"_qs));
-    EXPECT_EQ(runToEnd(client->unseen(u"UNSEEN 5"_qs)), 0);
-    runToEnd(client->append(u"UNSEEN 5"_qs, Mail().bytes(), u"()"_qs));
-    EXPECT_EQ(runToEnd(client->unseen(u"UNSEEN 5"_qs)), 1);
+    runTask(client->create(u"UNSEEN 5"_qs));
+    EXPECT_EQ(runTask(client->unseen(u"UNSEEN 5"_qs)), 0);
+    runTask(client->append(u"UNSEEN 5"_qs, Mail().bytes(), u"()"_qs));
+    EXPECT_EQ(runTask(client->unseen(u"UNSEEN 5"_qs)), 1);
 }
 
 TEST_F(IMAPDovecot, DeleteFinallyExpungesOnlyThoseUids)
 {
     auto client = inboxWith(u"deletefinally"_qs, {Mail(), Mail(), Mail()});
-    runToEnd(client->deleteFinally({2}));
-    EXPECT_EQ(runToEnd(client->select(u"INBOX"_qs)), 2);
-    EXPECT_FALSE(runToEnd(client->envelope(2)));
-    EXPECT_TRUE(runToEnd(client->envelope(3)));
-    runToEnd(client->deleteFinally({}));
+    runTask(client->deleteFinally({2}));
+    EXPECT_EQ(runTask(client->select(u"INBOX"_qs)), 2);
+    EXPECT_FALSE(runTask(client->envelope(2)));
+    EXPECT_TRUE(runTask(client->envelope(3)));
+    runTask(client->deleteFinally({}));
 }
 
 TEST_F(IMAPDovecot, AppendToAMissingFolderIsRefused)
 {
     auto client = signIn(u"appendrefused"_qs);
     try {
-        runToEnd(client->append(u"Nope"_qs, Mail().bytes(), u"(\\Seen)"_qs));
+        runTask(client->append(u"Nope"_qs, Mail().bytes(), u"(\\Seen)"_qs));
         FAIL() << "appended to a missing folder";
     } catch (const IMAPClient::Failure &failure) {
         EXPECT_TRUE(failure.description().startsWith(u"APPEND: S2 NO [TRYCREATE]"_qs)) << failure.description().toStdString();
         EXPECT_TRUE(failure.fromServer);
     }
     // The channel is still in step.
-    EXPECT_EQ(runToEnd(client->select(u"INBOX"_qs)), 0);
+    EXPECT_EQ(runTask(client->select(u"INBOX"_qs)), 0);
 }
 
 TEST_F(IMAPDovecot, FlagsAreAdded)
 {
     auto client = inboxWith(u"flags"_qs, {Mail(), Mail()});
-    runToEnd(client->addFlag(u"\\Answered"_qs, {1}));
-    runToEnd(client->addFlag(u"$Forwarded"_qs, {1, 2}));
-    const auto first = runToEnd(client->envelope(1));
-    const auto second = runToEnd(client->envelope(2));
+    runTask(client->addFlag(u"\\Answered"_qs, {1}));
+    runTask(client->addFlag(u"$Forwarded"_qs, {1, 2}));
+    const auto first = runTask(client->envelope(1));
+    const auto second = runTask(client->envelope(2));
     EXPECT_TRUE(first->answered && first->forwarded);
     EXPECT_TRUE(!second->answered && second->forwarded);
 }
@@ -312,11 +312,11 @@ TEST_F(IMAPDovecot, FlagsAreAdded)
 TEST_F(IMAPDovecot, CreateAndMove)
 {
     auto client = inboxWith(u"createmove"_qs, {Mail(), Mail()});
-    runToEnd(client->create(u"Projecten/2024"_qs));
-    runToEnd(client->move({1}, u"Projecten/2024"_qs));
-    runToEnd(client->move({}, u"Projecten/2024"_qs));
-    EXPECT_EQ(runToEnd(client->select(u"INBOX"_qs)), 1);
-    EXPECT_EQ(runToEnd(client->select(u"Projecten/2024"_qs)), 1);
+    runTask(client->create(u"Projecten/2024"_qs));
+    runTask(client->move({1}, u"Projecten/2024"_qs));
+    runTask(client->move({}, u"Projecten/2024"_qs));
+    EXPECT_EQ(runTask(client->select(u"INBOX"_qs)), 1);
+    EXPECT_EQ(runTask(client->select(u"Projecten/2024"_qs)), 1);
 }
 
 TEST_F(IMAPDovecot, IdleSeesAMessageFromASecondSession)
@@ -324,13 +324,13 @@ TEST_F(IMAPDovecot, IdleSeesAMessageFromASecondSession)
     auto watcher = inboxWith(u"idle"_qs, {});
     auto sender = signIn(u"idle"_qs);
     auto watching = watcher->idle(1500s);
-    runToEnd(sender->append(u"INBOX"_qs, Mail().bytes(), u"()"_qs));
+    runTask(sender->append(u"INBOX"_qs, Mail().bytes(), u"()"_qs));
     QElapsedTimer elapsed;
     elapsed.start();
-    EXPECT_TRUE(runToEnd(std::move(watching)));
+    EXPECT_TRUE(runTask(std::move(watching)));
     EXPECT_LT(elapsed.elapsed(), 2000);
     // The connection is fit for the next command.
-    EXPECT_EQ(runToEnd(watcher->select(u"INBOX"_qs)), 1);
+    EXPECT_EQ(runTask(watcher->select(u"INBOX"_qs)), 1);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "protocols/IMAPClient.h"
 #include "support/ManualClock.h"
 #include "support/NetworkError.h"
-#include "RunToEnd.h"
+#include "support/RunTask.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -71,7 +71,7 @@ template<typename Error, typename T>
 std::optional<Error> thrown(QCoro::Task<T> task)
 {
     try {
-        runToEnd(std::move(task));
+        runTask(std::move(task));
     } catch (const Error &error) {
         return error;
     } catch (const std::exception &other) {
@@ -86,7 +86,7 @@ protected:
     {
         peer = std::make_unique<ScriptedPeer>(script(std::move(steps)), std::move(greeting));
         client = makeClient();
-        runToEnd(client->connect());
+        runTask(client->connect());
     }
 
     std::unique_ptr<IMAPClient> makeClient()
@@ -115,7 +115,7 @@ TEST_F(IMAPScriptedClient, TagsCountOnAndARefusalQuotesTheReply)
     EXPECT_EQ(failure->description(), u"SELECT \"Nope\": NO [NONEXISTENT] Mailbox doesn't exist: Nope"_qs);
     EXPECT_TRUE(failure->fromServer);
     EXPECT_FALSE(failure->notFound);
-    EXPECT_EQ(runToEnd(client->select(u"INBOX"_qs)), 3);
+    EXPECT_EQ(runTask(client->select(u"INBOX"_qs)), 3);
     EXPECT_EQ(peer->lines(), (QList<QByteArray>{"S1 SELECT \"Nope\"", "S2 SELECT \"INBOX\""}));
 }
 
@@ -132,7 +132,7 @@ TEST_P(IMAPTaggedReply, EndsTheCommandOnlyWithItsOwnTag)
     start({{"UID SEARCH", GetParam().reply}});
     auto task = client->search(u"<abcdefghij@example.nl>"_qs);
     if (!GetParam().failure) {
-        EXPECT_EQ(runToEnd(std::move(task)), QList<quint32>{4});
+        EXPECT_EQ(runTask(std::move(task)), QList<quint32>{4});
         return;
     }
     const auto failure = thrown<IMAPClient::Failure>(std::move(task));
@@ -219,7 +219,7 @@ TEST_F(IMAPScriptedClient, ADropInsideALiteralFailsTheRead)
         p.close();
     });
     client = makeClient();
-    runToEnd(client->connect());
+    runTask(client->connect());
     const auto failure = thrown<IMAPClient::Failure>(client->message(5));
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->description(), u"server sloot de verbinding"_qs);
@@ -232,7 +232,7 @@ TEST_F(IMAPScriptedClient, MalformedResponsesAreSkipped)
                                "* 2 FETCH (BODY[] {3}\r\nabc UID)\r\n)))\r\n\r\n";
     start({{"UID FETCH 5 (BODY.PEEK[])", garbage + "$TAG OK done\r\n"}, {"UID FETCH 7 (BODY.PEEK[])", "$TAG OK done\r\n"},
         {"FETCH 1:2", garbage + "* 2 FETCH (UID 9 FLAGS (\\Seen))\r\n$TAG OK done\r\n"}});
-    EXPECT_EQ(runToEnd(client->message(5)), QByteArray("abc"));
+    EXPECT_EQ(runTask(client->message(5)), QByteArray("abc"));
 
     const auto failure = thrown<IMAPClient::Failure>(client->message(7));
     ASSERT_TRUE(failure);
@@ -240,7 +240,7 @@ TEST_F(IMAPScriptedClient, MalformedResponsesAreSkipped)
     EXPECT_TRUE(failure->fromServer);
     EXPECT_TRUE(failure->notFound);
 
-    const auto messages = runToEnd(client->newest(50, 2));
+    const auto messages = runTask(client->newest(50, 2));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.front().uid, 9u);
 }
@@ -256,8 +256,8 @@ TEST_F(IMAPScriptedClient, BytesOneAtATime)
     ASSERT_TRUE(waitUntil([&] { return peer->port() != 0; }));
     drainEvents();
     peer->writeBytewise("* OK slow server\r\n");
-    runToEnd(std::move(connecting));
-    EXPECT_EQ(runToEnd(client->message(5)), QByteArray("ab\r\n{2}c"));
+    runTask(std::move(connecting));
+    EXPECT_EQ(runTask(client->message(5)), QByteArray("ab\r\n{2}c"));
 }
 
 TEST_F(IMAPScriptedClient, AStalledReplyTimesOut)
@@ -300,7 +300,7 @@ TEST_F(IMAPScriptedClient, AfterDisconnectNothingIsSent)
     start({});
     client->disconnect();
     EXPECT_EQ(thrown<IMAPClient::Failure>(client->select(u"INBOX"_qs))->description(), u"niet verbonden"_qs);
-    runToEnd(client->logout());
+    runTask(client->logout());
     drainEvents();
     EXPECT_TRUE(peer->received().isEmpty());
 }
@@ -308,7 +308,7 @@ TEST_F(IMAPScriptedClient, AfterDisconnectNothingIsSent)
 TEST_F(IMAPScriptedClient, AppendReadsPastUntaggedResponsesBeforeTheContinuation)
 {
     start({{"APPEND", "* 3 EXISTS\r\n+ Ready for literal data\r\n"}, {"body", "$TAG OK [APPENDUID 1 5] Append completed.\r\n"}});
-    runToEnd(client->append(u"Sent Messages"_qs, "Subject: x\r\n\r\nbody", u"(\\Seen)"_qs));
+    runTask(client->append(u"Sent Messages"_qs, "Subject: x\r\n\r\nbody", u"(\\Seen)"_qs));
     EXPECT_TRUE(peer->received().startsWith("S1 APPEND \"Sent Messages\" (\\Seen) {18}\r\nSubject: x\r\n\r\nbody\r\n"));
 }
 
@@ -333,7 +333,7 @@ TEST_F(IMAPScriptedClient, PreviewsFetchOncePerTextPartPath)
                    "* 4 FETCH (UID 4 BODYSTRUCTURE (\"image\" \"png\" NIL NIL NIL \"base64\" 9))\r\n$TAG OK done\r\n"},
         {"UID FETCH 1,2 (BODY.PEEK[1]<0.64>)", "* 1 FETCH (UID 1 BODY[1]<0> \"Hallo\")\r\n* 2 FETCH (UID 2 BODY[1]<0> {4}\r\nDag!)\r\n$TAG OK done\r\n"},
         {"UID FETCH 3 (BODY.PEEK[1.2]<0.64>)", "* 3 FETCH (UID 3 BODY[1.2]<0> NIL)\r\n$TAG OK done\r\n"}});
-    const auto previews = runToEnd(client->previews({1, 2, 3, 4}, 64));
+    const auto previews = runTask(client->previews({1, 2, 3, 4}, 64));
     EXPECT_EQ(previews, (QHash<quint32, QString>{{1, u"Hallo"_qs}, {2, u"Dag!"_qs}}));
     EXPECT_EQ(peer->lines().size(), 3);
 }
@@ -356,7 +356,7 @@ TEST_P(IMAPIdle, ReportsChangesAndSendsOneDone)
         waitForTimer(1500s);
         clock.advance(1500s);
     }
-    EXPECT_EQ(runToEnd(std::move(task)), GetParam().changed);
+    EXPECT_EQ(runTask(std::move(task)), GetParam().changed);
     EXPECT_EQ(peer->lines().count("DONE"), GetParam().doneCount);
 }
 
@@ -411,7 +411,7 @@ TEST_F(IMAPScriptedClient, WatchdogSparesAnAnsweredDone)
     auto first = client->idle(1500s);
     waitForTimer(1500s);
     clock.advance(1500s);
-    EXPECT_FALSE(runToEnd(std::move(first)));
+    EXPECT_FALSE(runTask(std::move(first)));
 
     auto second = client->idle(1500s);
     waitForTimer(1500s, 2);
@@ -419,7 +419,7 @@ TEST_F(IMAPScriptedClient, WatchdogSparesAnAnsweredDone)
     clock.advance(30s);
     drainEvents();
     peer->write("* 9 EXISTS\r\n");
-    EXPECT_TRUE(runToEnd(std::move(second)));
+    EXPECT_TRUE(runTask(std::move(second)));
 }
 
 } // namespace
