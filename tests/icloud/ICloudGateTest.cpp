@@ -10,11 +10,21 @@ namespace {
 
 class ICloudGate : public DovecotAccount {
 protected:
-    // Ends every IMAP session of the user from the server's side.
+    // Runs one doveadm command about the test's user and gives what it printed.
+    QByteArray doveadm(const QString &command) const
+    {
+        QProcess process;
+        process.start(QStringLiteral("doveadm"), {QStringLiteral("-c"), serverFile(QStringLiteral("dovecot.conf")), command, user()});
+        process.waitForFinished();
+        return process.readAllStandardOutput();
+    }
+
+    // Ends every IMAP session of the user from the server's side, and waits until the server no
+    // longer lists one: kick returns before the session's process has closed its connection.
     void kick() const
     {
-        QProcess::execute(QStringLiteral("doveadm"), {QStringLiteral("-c"), serverFile(QStringLiteral("dovecot.conf")),
-                                                      QStringLiteral("kick"), user()});
+        ASSERT_TRUE(doveadm(QStringLiteral("kick")).contains("kicked connections"));
+        ASSERT_TRUE(waitUntil([&] { return !doveadm(QStringLiteral("who")).contains(user().toUtf8()); }, std::chrono::seconds(5)));
     }
 
     bool loginsReach(qsizetype count) const
