@@ -61,7 +61,9 @@ QCoro::Task<> ICloudMail::send(OutgoingMail mail, std::optional<Id> original, bo
         co_await run([&](IMAPClient &client) -> QCoro::Task<> {
             co_await selectIfNeeded(client, ref->folder);
             const QList<quint32> uids{ref->uid};
-            co_await client.addFlag(forward ? QStringLiteral("$Forwarded") : QStringLiteral("\\Answered"), uids);
+            // Named: g++ 12 destroys a temporary chosen by ?: inside a co_await expression twice.
+            const QString flag = forward ? QStringLiteral("$Forwarded") : QStringLiteral("\\Answered");
+            co_await client.addFlag(flag, uids);
         });
     } catch (...) {
         // Nor is a missing flag.

@@ -144,7 +144,9 @@ QCoro::Task<> IMAPClient::setSeen(bool seen, QList<quint32> uids)
 {
     if (uids.isEmpty())
         co_return;
-    co_await command(u"UID STORE "_qs + uidSet(uids) + (seen ? u" +"_qs : u" -"_qs) + u"FLAGS.SILENT (\\Seen)"_qs);
+    // Named: g++ 12 destroys a temporary chosen by ?: inside a co_await expression twice.
+    const QString sign = seen ? u" +"_qs : u" -"_qs;
+    co_await command(u"UID STORE "_qs + uidSet(uids) + sign + u"FLAGS.SILENT (\\Seen)"_qs);
 }
 
 QCoro::Task<qint64> IMAPClient::unseen(QString folder)
