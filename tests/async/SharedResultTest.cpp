@@ -42,13 +42,15 @@ TEST(SharedResult, AnErrorReachesEveryWaiter)
 
 QCoro::Task<int> valueAfter(Clock::Duration delay, int value, ManualClock &clock)
 {
-    co_await Async::sleepFor(delay, {}, clock);
+    const CancelToken uncancelled; // named: g++ 12 mishandles some temporaries of a co_await expression
+    co_await Async::sleepFor(delay, uncancelled, clock);
     co_return value;
 }
 
 QCoro::Task<int> failAfter(Clock::Duration delay, QString text, ManualClock &clock)
 {
-    co_await Async::sleepFor(delay, {}, clock);
+    const CancelToken uncancelled;
+    co_await Async::sleepFor(delay, uncancelled, clock);
     throw DescribedError(text);
 }
 
