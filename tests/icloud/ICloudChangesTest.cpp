@@ -162,11 +162,11 @@ TEST_F(ICloudChanges, CallsKeepTheReferenceCountsOfTheirArguments)
         ASSERT_GT(owners(target.name), 0) << "a literal name would pin nothing";
 
     const QList<Id> fromTwoFolders{inInbox(1), ICloudMail::mailId(user(), QStringLiteral("Junk"), 1)};
-    expectCountsKept(fromTwoFolders, {archive}, [&](ICloudMail &mail) { runTask(mail.move(fromTwoFolders, archive)); });
+    expectCountsKept(fromTwoFolders, {archive}, [&](ICloudMail &icloud) { runTask(icloud.move(fromTwoFolders, archive)); });
     const QList<Id> deleted{inInbox(2)};
-    expectCountsKept(deleted, {inbox, trash}, [&](ICloudMail &mail) { runTask(mail.delete_(deleted, inbox, trash)); });
+    expectCountsKept(deleted, {inbox, trash}, [&](ICloudMail &icloud) { runTask(icloud.delete_(deleted, inbox, trash)); });
     const QList<Id> snoozed{inInbox(3)};
-    expectCountsKept(snoozed, {later}, [&](ICloudMail &mail) { EXPECT_TRUE(runTask(mail.snooze(snoozed.first(), later))); });
+    expectCountsKept(snoozed, {later}, [&](ICloudMail &icloud) { EXPECT_TRUE(runTask(icloud.snooze(snoozed.first(), later))); });
 
     EXPECT_EQ(seenElsewhere(archive.name).first, 2);
     EXPECT_EQ(seenElsewhere(trash.name).first, 1);
