@@ -1,0 +1,17 @@
+#include "Session.h"
+
+void Session::startICloud()
+{
+}
+
+void Session::reconnectICloud()
+{
+}
+
+void Session::stopICloudWatchers()
+{
+}
+
+void Session::openICloudLink(const MailLink::ICloudTarget &)
+{
+}

@@ -1,0 +1,32 @@
+#include "SessionHarness.h"
+#include "support/LogCapture.h"
+#include "support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+// Launches without and with a saved Tuta session, up to the first sign-in state.
+
+namespace {
+
+using Kind = Session::State::Kind;
+
+bool logged(const LogCapture &log, const QString &text)
+{
+    const auto lines = log.lines();
+    return std::any_of(lines.begin(), lines.end(), [&](const LogCapture::Line &line) { return line.text == text; });
+}
+
+TEST(SessionStartTest, WithoutASavedSessionTheReadyWorkerEndsSignedOut)
+{
+    LogCapture log;
+    SessionHarness harness;
+    Session &session = harness.start();
+    EXPECT_EQ(session.state(), Kind::starting);
+    EXPECT_FALSE(session.hasSavedSession);
+    ASSERT_TRUE(harness.waitForWorker());
+    ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::loggedOut; }));
+    EXPECT_TRUE(logged(log, QStringLiteral("worker ready, Tuta 0.1.0-stand-in")));
+    EXPECT_EQ(harness.callCount(QStringLiteral("loginFacade.resumeSession")), 0);
+}
+
+} // namespace
