@@ -31,4 +31,13 @@ TEST(SessionStartTest, WithoutASavedSessionTheReadyWorkerEndsSignedOut)
     EXPECT_TRUE(harness.calls().isEmpty()) << QJsonDocument(harness.calls()).toJson().toStdString();
 }
 
+TEST(SessionStartTest, AWebFolderWithoutItsStartPageIsMissing)
+{
+    SessionHarness harness;
+    EXPECT_EQ(harness.environment.missingWebFolder(), std::nullopt);
+    harness.environment.webFolder = harness.path(QStringLiteral("nowhere"));
+    EXPECT_EQ(harness.environment.missingWebFolder(), harness.path(QStringLiteral("nowhere")));
+    EXPECT_EQ(SessionEnvironment::production().missingWebFolder(), std::nullopt);
+}
+
 } // namespace
