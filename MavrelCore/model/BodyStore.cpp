@@ -1,6 +1,6 @@
 #include "model/BodyStore.h"
 
-#include "icloud/ICloudMail.h"
+#include "icloud/ICloudIds.h"
 #include "support/Crypto.h"
 #include "support/Files.h"
 #include "support/Json.h"
@@ -84,7 +84,7 @@ QCoro::Task<> BodyStore::forget(const QString &account)
 
 QString BodyStore::account(const Id &id)
 {
-    const auto ref = ICloudMail::parse(id);
+    const auto ref = ICloudIds::parse(id);
     return ref ? ref->user : QStringLiteral("tuta");
 }
 
