@@ -30,6 +30,22 @@ std::optional<Date> isoDate(const QJsonValue &value)
     return Date::fromDateTime(dateTime);
 }
 
+// The fields in the order of their keys, as QJsonObject keeps them, so both writers give the
+// same bytes.
+template<typename Writer>
+Writer written(const FeedItem &item, const QString &date)
+{
+    Writer writer;
+    writer.set(QStringLiteral("author"), item.author)
+        .set(QStringLiteral("date"), date)
+        .set(QStringLiteral("html"), item.html)
+        .set(QStringLiteral("id"), item.id)
+        .set(QStringLiteral("link"), item.link)
+        .set(QStringLiteral("title"), item.title)
+        .set(QStringLiteral("unread"), item.unread);
+    return writer;
+}
+
 } // namespace
 
 std::optional<FeedItem> FeedItem::fromJson(const QJsonValue &value)
@@ -54,13 +70,30 @@ QJsonValue FeedItem::toJson() const
     const auto date = isoText(this->date);
     if (!date)
         return QJsonValue(QJsonValue::Undefined);
-    return Json::Writer()
-        .set(QStringLiteral("id"), id)
-        .set(QStringLiteral("title"), title)
-        .set(QStringLiteral("author"), author)
-        .set(QStringLiteral("date"), *date)
-        .set(QStringLiteral("unread"), unread)
-        .set(QStringLiteral("link"), link)
-        .set(QStringLiteral("html"), html)
-        .object();
+    return written<Json::Writer>(*this, *date).object();
+}
+
+std::optional<QByteArray> FeedItem::toJsonText() const
+{
+    const auto date = isoText(this->date);
+    if (!date)
+        return std::nullopt;
+    return written<Json::TextWriter>(*this, *date).text();
+}
+
+std::optional<QByteArray> FeedItem::listText(const QList<FeedItem> &items)
+{
+    QByteArray text;
+    text.reserve(items.size() * 256);
+    text += '[';
+    for (const FeedItem &item : items) {
+        const auto itemText = item.toJsonText();
+        if (!itemText)
+            return std::nullopt;
+        if (text.size() > 1)
+            text += ',';
+        text += *itemText;
+    }
+    text += ']';
+    return text;
 }

@@ -2,6 +2,7 @@
 
 #include "support/Json.h"
 
+#include <QJsonArray>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -49,6 +50,34 @@ TEST(FeedItemTest, DateWithoutIsoFormHasNoJson)
 {
     EXPECT_TRUE(item(Date{std::numeric_limits<double>::quiet_NaN()}).toJson().isUndefined());
     EXPECT_TRUE(item(Date{1e300}).toJson().isUndefined());
+}
+
+// The text written straight is exactly what Qt's JSON writes, for every kind of field.
+TEST(FeedItemTest, TextIsTheCompactJsonByteForByte)
+{
+    FeedItem plain = item(Date::fromSecondsSince1970(1725365109.5));
+    FeedItem full = item(Date::fromSecondsSince1970(-62135596800)); // 0001-01-01
+    full.unread = false;
+    full.title = QString::fromUtf8("\"Caf\xc3\xa9\" \\ \t\n\x01 \xf0\x9f\x93\xb0 ") + QChar(0xd800) + QStringLiteral("</script>");
+    full.author = QString();
+    full.link = QStringLiteral("kelv://mavrel/mail/a/b?u=x&f=y");
+    full.html = QStringLiteral("<p style=\"a\">\u2028</p>\r\n");
+    FeedItem late = item(Date::fromSecondsSince1970(253402300799)); // 9999-12-31T23:59:59
+    const QList<FeedItem> items{plain, full, late};
+    QJsonArray array;
+    for (const FeedItem &each : items) {
+        EXPECT_EQ(each.toJsonText(), Json::compact(each.toJson()));
+        array.append(each.toJson());
+    }
+    EXPECT_EQ(FeedItem::listText(items), Json::compact(array));
+    EXPECT_EQ(FeedItem::listText({}), QByteArray("[]"));
+}
+
+TEST(FeedItemTest, ListWithAnItemWithoutIsoFormHasNoText)
+{
+    const FeedItem bad = item(Date{std::numeric_limits<double>::infinity()});
+    EXPECT_EQ(bad.toJsonText(), std::nullopt);
+    EXPECT_EQ(FeedItem::listText({item(Date{}), bad}), std::nullopt);
 }
 
 } // namespace
