@@ -196,9 +196,17 @@ TextWriter &TextWriter::setText(const QString &key, const QByteArray &text)
     return *this;
 }
 
-QByteArray TextWriter::text() const
+QByteArray TextWriter::text() const &
 {
     return m_text.isEmpty() ? QByteArray("{}") : m_text + '}';
+}
+
+QByteArray TextWriter::text() &&
+{
+    if (m_text.isEmpty())
+        return QByteArray("{}");
+    m_text += '}';
+    return std::move(m_text);
 }
 
 std::optional<QJsonValue> parse(const QByteArray &data)

@@ -2,8 +2,11 @@
 
 #include "support/Json.h"
 
+#include <QDateTime>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -44,6 +47,27 @@ TEST(FeedItemTest, ReadsOffsetsAndRefusesDatesWithoutZone)
     EXPECT_FALSE(FeedItem::fromJson(json).has_value());
     json[QStringLiteral("date")] = 1725365109;
     EXPECT_FALSE(FeedItem::fromJson(json).has_value());
+}
+
+// The date is written by hand; it must be Qt's ISO form to the byte, and absent where Qt has none.
+TEST(FeedItemTest, WritesEveryDateAsQtWritesIt)
+{
+    const qint64 yearOne = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 yearTenThousand = QDateTime(QDate(10000, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    QList<double> seconds{0, -1, -0.5, 59, 3599, 86399, 86400, -86400, -86401, 951782400, 951868800, 4107542400,
+        double(yearOne), double(yearOne - 1), double(yearOne - 86400 * 366), double(yearTenThousand - 1), double(yearTenThousand)};
+    QRandomGenerator random(26);
+    for (int i = 0; i < 20000; ++i)
+        seconds.append(double(random.bounded(yearOne - 86400 * 800, yearTenThousand + 86400 * 800)));
+    for (const double each : seconds) {
+        const Date date = Date::fromSecondsSince1970(each);
+        const QString qt = QDateTime::fromSecsSinceEpoch(qint64(std::floor(date.secondsSince1970())), Qt::UTC).toString(Qt::ISODate);
+        const QJsonValue json = item(date).toJson();
+        if (qt.isEmpty())
+            EXPECT_TRUE(json.isUndefined()) << each;
+        else
+            EXPECT_EQ(json[QStringLiteral("date")].toString(), qt) << each;
+    }
 }
 
 TEST(FeedItemTest, DateWithoutIsoFormHasNoJson)
