@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <chrono>
 
@@ -39,6 +41,22 @@ protected:
             launch();
         harness.signIn();
         ASSERT_TRUE(settled());
+        quiet();
+    }
+
+    // Waits until the web client has had no new call for a while: the work that the first list
+    // of a launch starts (filing newsletters, merging folders) has ended.
+    void quiet() const
+    {
+        qsizetype seen = -1;
+        for (int still = 0; still < 3;) {
+            QEventLoop pause;
+            QTimer::singleShot(100, &pause, &QEventLoop::quit);
+            pause.exec();
+            const qsizetype now = harness.calls().size();
+            still = now == seen ? still + 1 : 0;
+            seen = now;
+        }
     }
 
     // Waits until no list load runs and the shown folder's list is fresh.
