@@ -1,3 +1,4 @@
+#include "SessionDovecot.h"
 #include "SessionRoad.h"
 
 #include <QDir>
@@ -7,25 +8,10 @@
 
 namespace {
 
-QString dovecotFile(const QString &name)
-{
-    QFile file(QDir(qEnvironmentVariable("MAVREL_DOVECOT_DIR")).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
-}
-
-ICloudServer dovecot()
-{
-    ICloudServer server;
-    server.imapHost = QStringLiteral("localhost");
-    server.imapPort = dovecotFile(QStringLiteral("port")).toUShort();
-    server.caCertificates = QSslCertificate::fromPath(QDir(qEnvironmentVariable("MAVREL_DOVECOT_DIR")).filePath(QStringLiteral("ca.pem")));
-    return server;
-}
-
 // Mails with Date headers an hour apart; the server dates them by their arrival.
 void seed(const QString &user, int count, const QDateTime &newest)
 {
-    const auto client = dovecot().imapClient();
+    const auto client = sessionDovecot().imapClient();
     runTask(client->connect());
     runTask(client->login(user, QStringLiteral("pw-") + user));
     for (int n = 0; n < count; ++n) {
@@ -47,7 +33,7 @@ protected:
         Session::Accounts accounts;
         Session::FolderLists folders;
         for (const QString &user : users) {
-            const auto account = std::make_shared<ICloudMail>(user, QStringLiteral("pw-") + user, dovecot());
+            const auto account = std::make_shared<ICloudMail>(user, QStringLiteral("pw-") + user, sessionDovecot());
             folders.insert(user, runTask(account->folders()));
             accounts.append(account);
         }
