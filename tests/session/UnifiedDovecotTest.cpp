@@ -27,19 +27,30 @@ void seed(const QString &user, int count, const QDateTime &newest)
 
 class UnifiedDovecotTest : public SessionRoad {
 protected:
-    // Adds the accounts as the iCloud integration does once it knows their folders.
-    void addAccounts(const QStringList &users)
-    {
+    // The accounts with their folders, as the iCloud integration holds them once loaded.
+    struct Accounts {
         Session::Accounts accounts;
         Session::FolderLists folders;
+    };
+
+    static Accounts loadAccounts(const QStringList &users)
+    {
+        Accounts loaded;
         for (const QString &user : users) {
             const auto account = std::make_shared<ICloudMail>(user, QStringLiteral("pw-") + user, sessionDovecot());
-            folders.insert(user, runTask(account->folders()));
-            accounts.append(account);
+            loaded.folders.insert(user, runTask(account->folders()));
+            loaded.accounts.append(account);
         }
-        session().setICloudAccounts(accounts);
-        session().setICloudFolders(folders);
+        return loaded;
     }
+
+    void addAccounts(const Accounts &loaded)
+    {
+        session().setICloudAccounts(loaded.accounts);
+        session().setICloudFolders(loaded.folders);
+    }
+
+    void addAccounts(const QStringList &users) { addAccounts(loadAccounts(users)); }
 
     static Folder inboxOf(const QString &user)
     {
@@ -105,9 +116,11 @@ TEST_F(UnifiedDovecotTest, WhileTutaIsNotSignedInItsPartComesFromTheCache)
     const Folder tutaInbox = tutaFolder(Folder::Kind::inbox);
     const Session::Mails cached = readCache().mailsFor(tutaInbox);
     ASSERT_FALSE(cached.isEmpty());
+    // Loaded beforehand: the relaunched session must not sign in meanwhile.
+    const Accounts accounts = loadAccounts({ann});
     relaunch();
     ASSERT_NE(session().state(), Kind::loggedIn);
-    addAccounts({ann});
+    addAccounts(accounts);
     const Session::UnifiedList merged = runTask(session().loadUnified(Folder::unifiedInbox()));
     EXPECT_FALSE(merged.complete);
     for (const MailSummary &each : cached)
