@@ -93,6 +93,7 @@ TEST_F(FolderLoadingTest, FoldersAnsweredAfterALogoutGoNowhere)
     runTask(session().logout());
     ASSERT_TRUE(waitUntil([&] { return signedIn; }));
     EXPECT_TRUE(session().folders().isEmpty());
+    EXPECT_EQ(session().listError(), std::nullopt) << "not even a failure is shown";
     EXPECT_EQ(session().selectedFolder(), std::nullopt);
     EXPECT_EQ(session().feedServer, nullptr);
     EXPECT_EQ(session().pendingURL(), MailLink::kelv(linked, std::nullopt)) << "still waiting for a sign-in";
