@@ -73,19 +73,30 @@ QList<QByteArray> ScriptedIMAPPeer::lines() const
 
 void ScriptedIMAPPeer::accept()
 {
-    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+    while (QSslSocket *socket = m_server.nextPendingSslConnection()) {
         const int number = connections();
         m_sockets.append(socket);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, number] { read(socket, number); });
-        const QByteArray greeting = m_greeting(number);
-        if (greeting == hangUp()) {
-            socket->disconnectFromHost();
+        if (!m_tls) {
+            sendGreeting(socket, number);
             continue;
         }
-        socket->write(greeting);
-        socket->flush();
+        socket->setSslConfiguration(*m_tls);
+        QObject::connect(socket, &QSslSocket::encrypted, this, [this, socket, number] { sendGreeting(socket, number); });
+        socket->startServerEncryption();
     }
+}
+
+void ScriptedIMAPPeer::sendGreeting(QTcpSocket *socket, int number)
+{
+    const QByteArray greeting = m_greeting(number);
+    if (greeting == hangUp()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(greeting);
+    socket->flush();
 }
 
 void ScriptedIMAPPeer::read(QTcpSocket *socket, int number)

@@ -1,16 +1,19 @@
 #pragma once
 
+#include "SslLoopbackServer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTcpServer>
+#include <QSslConfiguration>
 #include <QTcpSocket>
+#include <optional>
 #include <functional>
 #include <map>
 
-// A scripted IMAP server on loopback (plain TCP) for what a real server will not do: drops,
-// malformed replies, stalls. Connections are numbered from 0 in arrival order; each hears its
+// A scripted IMAP server on loopback for what a real server will not do: drops, malformed
+// replies, stalls, certificates a client must refuse. Plain TCP unless told to speak TLS. Connections are numbered from 0 in arrival order; each hears its
 // greeting, and each line it sends is recorded and answered through the responder.
 class ScriptedIMAPPeer : public QObject {
 public:
@@ -34,6 +37,8 @@ public:
     void respond(Responder responder) { m_responder = std::move(responder); }
     void reply(Replies replies);
     void greet(Greeting greeting) { m_greeting = std::move(greeting); }
+    // Implicit TLS from the first byte: the greeting follows the handshake.
+    void useTLS(QSslConfiguration configuration) { m_tls = std::move(configuration); }
 
     quint16 port() const { return m_server.serverPort(); }
 
@@ -51,12 +56,14 @@ public:
 
 private:
     void accept();
+    void sendGreeting(QTcpSocket *socket, int number);
     void read(QTcpSocket *socket, int number);
     QTcpSocket *target() const;
 
     Responder m_responder;
     Greeting m_greeting;
-    QTcpServer m_server;
+    std::optional<QSslConfiguration> m_tls;
+    SslLoopbackServer m_server;
     QList<QPointer<QTcpSocket>> m_sockets;
     std::map<int, QByteArray> m_pending; // per connection: bytes after its last whole line
     QPointer<QTcpSocket> m_answering;
