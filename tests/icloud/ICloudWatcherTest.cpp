@@ -127,6 +127,16 @@ TEST(ICloudWatcherScripted, RefusedLoginPausesTenMinutesEachTime)
         watch.expectPause(connections, 600s);
 }
 
+TEST(ICloudWatcherScripted, AByeInsteadOfTheIdleContinuationPausesAsADrop)
+{
+    ScriptedWatch watch;
+    watch.server.reply([](const ScriptedIMAPPeer::Command &command) {
+        return command.name == "IDLE" ? QByteArray("* BYE Server shutting down.\r\n") : loginSelectIdle(command);
+    });
+    watch.start();
+    watch.expectPause(1, 15s);
+}
+
 TEST(ICloudWatcherScripted, ReachingTheInboxResetsThePause)
 {
     ScriptedWatch watch;

@@ -389,6 +389,15 @@ TEST_F(IMAPScriptedClient, IdleRefusals)
     EXPECT_EQ(thrown<IMAPClient::Failure>(client->idle(1500s))->description(), u"IDLE: S1 NO [LIMIT] too many"_qs);
 }
 
+TEST_F(IMAPScriptedClient, AByeInsteadOfTheIdleContinuationIsNoRefusal)
+{
+    start({{"IDLE", "* BYE Server shutting down.\r\n"}});
+    const auto failure = thrown<IMAPClient::Failure>(client->idle(1500s));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description(), u"IDLE: * BYE Server shutting down."_qs);
+    EXPECT_FALSE(failure->fromServer);
+}
+
 TEST_F(IMAPScriptedClient, WatchdogAbortsAnUnansweredDone)
 {
     start({{"IDLE", "+ idling\r\n"}});
