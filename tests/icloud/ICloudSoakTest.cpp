@@ -76,6 +76,11 @@ QCoro::Task<> readMessage(std::shared_ptr<ICloudMail> mail, Id id)
     co_await mail->message(id);
 }
 
+QCoro::Task<> listFolders(std::shared_ptr<ICloudMail> mail)
+{
+    co_await mail->folders();
+}
+
 void start(QCoro::Task<> operation, const QString &name, const std::shared_ptr<Ends> &ends)
 {
     // The task is built here and handed over whole; the spawned start only resumes it.
@@ -86,8 +91,7 @@ void start(QCoro::Task<> operation, const QString &name, const std::shared_ptr<E
 bool gateIsFree(const std::shared_ptr<ICloudMail> &mail)
 {
     const auto ends = std::make_shared<Ends>();
-    QCoro::Task<> listing = [](std::shared_ptr<ICloudMail> account) -> QCoro::Task<> { co_await account->folders(); }(mail);
-    start(std::move(listing), QStringLiteral("folders"), ends);
+    start(listFolders(mail), QStringLiteral("folders"), ends);
     return waitUntil([&] { return ends->count.value(QStringLiteral("folders")) == 1; }, 10s)
         && !ends->failures.contains(QStringLiteral("folders"));
 }
