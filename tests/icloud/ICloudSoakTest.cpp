@@ -40,7 +40,7 @@ struct Usage {
 void expectNoGrowth(const Usage &before, const Usage &after)
 {
     EXPECT_LE(after.descriptors, before.descriptors + 2) << "open descriptors grew";
-    EXPECT_LT(after.residentKiB - before.residentKiB, 16 * 1024) << "resident memory grew by " << after.residentKiB - before.residentKiB << " KiB";
+    EXPECT_LT(after.residentKiB - before.residentKiB, 4 * 1024) << "resident memory grew by " << after.residentKiB - before.residentKiB << " KiB";
 }
 
 // How each admitted operation ended towards its caller, by a name of the test's choosing.

@@ -78,6 +78,8 @@ void ScriptedIMAPPeer::accept()
         m_sockets.append(socket);
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, number] { read(socket, number); });
+        // A closed connection goes, so that a long run holds only the open ones.
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (!m_tls) {
             sendGreeting(socket, number);
             continue;
@@ -101,6 +103,7 @@ void ScriptedIMAPPeer::sendGreeting(QTcpSocket *socket, int number)
 
 void ScriptedIMAPPeer::read(QTcpSocket *socket, int number)
 {
+    const QPointer<QTcpSocket> alive = socket;
     const QByteArray bytes = socket->readAll();
     m_received += bytes;
     QByteArray &pending = m_pending[number];
@@ -122,7 +125,7 @@ void ScriptedIMAPPeer::read(QTcpSocket *socket, int number)
         m_answering = socket;
         m_responder(*this, command);
         m_answering = previous;
-        if (socket->state() != QAbstractSocket::ConnectedState)
+        if (!alive || alive->state() != QAbstractSocket::ConnectedState)
             return;
     }
 }
