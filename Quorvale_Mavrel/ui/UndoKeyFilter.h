@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class Session;
+
+// Ctrl+Z belongs to the focused text field, except while a removal is held (and no compose is
+// open) or a send can be undone: then the field never hears of the key, so the menu's undo
+// item takes it. Installed on the application.
+class UndoKeyFilter : public QObject {
+    Q_OBJECT
+
+public:
+    UndoKeyFilter(Session &session, QObject *parent);
+
+    // The menu's undo acts on the session rather than on text.
+    static bool undoesInSession(const Session &session);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Session &m_session;
+};
