@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWindow>
@@ -25,14 +26,18 @@ bool isSheet(const QWidget *widget)
 
 void DeleteKeyFilter::install(Session &session)
 {
-    static DeleteKeyFilter *installed = nullptr;
+    // One filter per session, gone with it.
+    static QPointer<DeleteKeyFilter> installed;
     if (installed)
         return;
-    installed = new DeleteKeyFilter(session);
+    installed = new DeleteKeyFilter(session, [&session] { return session.canActOnSelection(); }, &session);
     qApp->installEventFilter(installed);
 }
 
-DeleteKeyFilter::DeleteKeyFilter(Session &session) : QObject(qApp), m_session(session) {}
+DeleteKeyFilter::DeleteKeyFilter(Session &session, std::function<bool()> canActOnSelection, QObject *parent)
+    : QObject(parent), m_session(session), m_canActOnSelection(std::move(canActOnSelection))
+{
+}
 
 bool DeleteKeyFilter::isDeleteKey(const QKeyEvent &event)
 {
@@ -91,5 +96,5 @@ bool DeleteKeyFilter::deletes(QObject *receiver, const QKeyEvent &event) const
         return false;
     if (!isFreeOfSheets(active) || isEditingText(QApplication::focusWidget()))
         return false;
-    return !m_session.compose() && m_session.canActOnSelection();
+    return !m_session.compose() && m_canActOnSelection();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QKeyEvent;
 class QWidget;
@@ -13,8 +14,13 @@ class DeleteKeyFilter : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the filter on the application the first time; later calls do nothing.
+    // Installs the filter on the application the first time for this session; later calls do
+    // nothing.
     static void install(Session &session);
+
+    // `canActOnSelection` answers whether the selection may be deleted (the session's own
+    // predicate in the application).
+    DeleteKeyFilter(Session &session, std::function<bool()> canActOnSelection, QObject *parent);
 
     // Backspace or Delete without Ctrl, Alt or Meta (Shift and the keypad flag do not matter).
     static bool isDeleteKey(const QKeyEvent &event);
@@ -28,9 +34,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit DeleteKeyFilter(Session &session);
-
     bool deletes(QObject *receiver, const QKeyEvent &event) const;
 
     Session &m_session;
+    std::function<bool()> m_canActOnSelection;
 };

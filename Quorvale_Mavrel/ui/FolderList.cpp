@@ -8,6 +8,7 @@ FolderList::FolderList(Session &session, QWidget *parent) : QListWidget(parent),
     setAccessibleName(QStringLiteral("Mappen"));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("QListView::item { padding: 3px 8px; }"));
     connect(&m_session, &Session::foldersChanged, this, &FolderList::rebuild);
     connect(&m_session, &Session::icloudFoldersChanged, this, &FolderList::rebuild);
     connect(&m_session, &Session::selectedFolderChanged, this, &FolderList::showSelectedFolder);

@@ -15,15 +15,22 @@
 #include <QMessageBox>
 #include <QPointer>
 
-MavrelApp::MavrelApp(SessionEnvironment environment, QObject *parent) : MavrelApp(std::move(environment), QuitLimits(), parent) {}
-
-MavrelApp::MavrelApp(SessionEnvironment environment, QuitLimits limits, QObject *parent)
-    : QObject(parent), m_limits(limits), m_signals(new QuitSignals(this))
+MavrelApp::MavrelApp(SessionEnvironment environment, QObject *parent)
+    : QObject(parent), m_ownSession(std::make_unique<Session>(environment)), m_session(m_ownSession.get()), m_signals(new QuitSignals(this))
 {
-    auto notifier = std::dynamic_pointer_cast<FreedesktopNotifier>(environment.notifier);
-    m_session = std::make_unique<Session>(std::move(environment));
-    if (notifier)
-        notifier->onRaise = [this] { raiseMainWindow(); };
+    build(environment.notifier);
+}
+
+MavrelApp::MavrelApp(Session &session, QuitLimits limits, QObject *parent)
+    : QObject(parent), m_limits(limits), m_session(&session), m_signals(new QuitSignals(this))
+{
+    build(session.notifier);
+}
+
+void MavrelApp::build(const std::shared_ptr<Notifier> &notifier)
+{
+    if (auto desktop = std::dynamic_pointer_cast<FreedesktopNotifier>(notifier))
+        desktop->onRaise = [this] { raiseMainWindow(); };
     m_mainWindow = std::make_unique<MainWindow>(*this, *m_session);
 
     qApp->setQuitOnLastWindowClosed(false);
@@ -99,7 +106,7 @@ void MavrelApp::undo()
             QMetaObject::invokeMethod(focus, "undo");
         return;
     }
-    QPointer<Session> session(m_session.get());
+    QPointer<Session> session(m_session);
     Async::spawn([session]() -> QCoro::Task<> {
         if (!session)
             co_return;

@@ -30,7 +30,8 @@ public:
     };
 
     explicit MavrelApp(SessionEnvironment environment, QObject *parent = nullptr);
-    MavrelApp(SessionEnvironment environment, QuitLimits limits, QObject *parent = nullptr);
+    // Around a session made elsewhere (tests), which must outlive the application.
+    MavrelApp(Session &session, QuitLimits limits, QObject *parent = nullptr);
     ~MavrelApp() override;
 
     Session &session() const;
@@ -66,12 +67,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void build(const std::shared_ptr<Notifier> &notifier);
     QCoro::Task<> quitSequence();
     QCoro::Task<> waitForServerWork(std::optional<Async::TaskHandle> icloudSend);
 
     QuitLimits m_limits;
     Updater m_updater;
-    std::unique_ptr<Session> m_session;
+    std::unique_ptr<Session> m_ownSession;
+    Session *m_session;
     std::unique_ptr<MainWindow> m_mainWindow;
     QPointer<SettingsWindow> m_settings;
     QuitSignals *m_signals;

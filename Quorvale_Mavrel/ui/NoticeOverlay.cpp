@@ -52,8 +52,7 @@ void NoticeOverlay::place(NoticeView *view) const
 
 QPoint NoticeOverlay::shownPosition(const NoticeView *view) const
 {
-    // The view carries room for its shadow around the capsule; the padding counts from the capsule.
-    return {(m_host->width() - view->width()) / 2, m_host->height() - view->height() - bottomPadding + NoticeView::shadowMargin};
+    return {(m_host->width() - view->width()) / 2, m_host->height() - view->height() - bottomPadding};
 }
 
 QPoint NoticeOverlay::hiddenPosition(const NoticeView *view) const

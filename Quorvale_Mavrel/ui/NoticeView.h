@@ -9,8 +9,9 @@ class QLabel;
 class QPushButton;
 
 // The session's notice at the foot of the main window: its text and, when it offers undo, an
-// undo button, in a translucent capsule with a shadow. The outer widget carries the fade, the
-// capsule inside it the shadow (a widget takes one graphics effect). It takes no focus.
+// undo button, in a translucent capsule. The view is the capsule itself, so it takes no click
+// outside it; its shadow is a widget of its own behind it (Qt cannot draw a graphics effect
+// inside another, and the fade is one). It takes no focus.
 class NoticeView : public QWidget {
     Q_OBJECT
 
@@ -23,16 +24,16 @@ public:
     // Lays the view out for a window `width` wide: at most 70 % of it, the text wrapped.
     void fitTo(int width);
 
-    // Room around the capsule for its shadow.
-    static constexpr int shadowMargin = 10;
-
     void undo();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     Session &m_session;
     Session::Notice m_notice;
     QGraphicsOpacityEffect *m_fade;
-    QWidget *m_capsule;
     QLabel *m_text;
     QPushButton *m_undo = nullptr;
 };

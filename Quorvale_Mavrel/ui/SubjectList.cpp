@@ -15,6 +15,7 @@ SubjectList::SubjectList(Session &session, QWidget *parent)
     setUniformItemSizes(true);
     setTextElideMode(Qt::ElideRight);
     setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral("QListView::item { padding: 3px 8px; }"));
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SubjectList::takeViewSelection);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SubjectList::showSessionSelection);
     connect(&m_session, &Session::selectionChanged, this, &SubjectList::showSessionSelection);
