@@ -18,16 +18,20 @@ namespace {
 
 using Kind = Session::State::Kind;
 
-// Counts the key presses that reach a widget.
+// Counts the presses of one key that reach a widget (QTest also presses the modifiers).
 class KeySpy : public QObject {
 public:
+    explicit KeySpy(Qt::Key key) : m_key(key) {}
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress)
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == m_key)
             ++presses;
         return false;
     }
     int presses = 0;
+
+private:
+    Qt::Key m_key;
 };
 
 TEST(DeleteKeyTest, DecidesByKeyModifiersFocusSheetAndCompose)
@@ -102,7 +106,7 @@ TEST(DeleteKeyTest, DecidesByKeyModifiersFocusSheetAndCompose)
         }
         QWidget *target = targets.at(c.focus);
         target->setFocus();
-        KeySpy spy;
+        KeySpy spy(c.key);
         target->installEventFilter(&spy);
         QTest::keyClick(target, c.key, c.modifiers);
         target->removeEventFilter(&spy);

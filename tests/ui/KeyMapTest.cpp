@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The Mac keys of the menus mapped once: Command to Ctrl, Option to Alt, Control to Meta.
+// The Mac keys of the menus mapped once: Command to Ctrl, Option to Alt, Control to Meta (Qt
+// writes Meta first).
 
 namespace {
 
@@ -14,8 +15,8 @@ TEST(KeyMapTest, MapsMacModifiersAndNamesKeysInHints)
         const char *portable;
     };
     const Case cases[] = {
-        {Command::newMessage, "Ctrl+N"}, {Command::redo, "Ctrl+Shift+Z"}, {Command::thingsTask, "Ctrl+Meta+T"},
-        {Command::copyLink, "Ctrl+Alt+C"}, {Command::archive, "Ctrl+Meta+A"}, {Command::deleteSelection, "Ctrl+Backspace"},
+        {Command::newMessage, "Ctrl+N"}, {Command::redo, "Ctrl+Shift+Z"}, {Command::thingsTask, "Meta+Ctrl+T"},
+        {Command::copyLink, "Ctrl+Alt+C"}, {Command::archive, "Meta+Ctrl+A"}, {Command::deleteSelection, "Ctrl+Backspace"},
         {Command::settings, "Ctrl+,"}, {Command::refresh, "Ctrl+Shift+N"},
     };
     for (const Case &c : cases)

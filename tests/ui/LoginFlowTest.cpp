@@ -147,7 +147,7 @@ TEST(LoginFlowTest, AFailedWebClientReplacesTheWindowContent)
     window.waitForLogin();
     window.harness.control(QStringLiteral("post"), {QJsonObject{{QStringLiteral("kind"), QStringLiteral("failed")},
                                                                 {QStringLiteral("message"), QStringLiteral("<b>worker</b> stopped")}}});
-    ASSERT_TRUE(waitUntil([&] { return window.session().state() == Kind::failed; }));
+    ASSERT_TRUE(waitUntil([&] { return window.session().state().kind == Kind::failed; }));
     EXPECT_EQ(window.root().currentWidget(), window.root().failureView());
     EXPECT_EQ(window.root().failureView()->title(), QStringLiteral("Tuta kon niet starten"));
     EXPECT_EQ(window.root().failureView()->description(), QStringLiteral("<b>worker</b> stopped"));

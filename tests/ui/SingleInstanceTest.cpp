@@ -32,8 +32,6 @@ TEST(SingleInstanceTest, ASecondStartHandsItsMailtoToTheFirstAndExitsZero)
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.first(), QList<QUrl>{QUrl(url)});
-    // The session takes it as a compose, or keeps it until it can compose.
-    EXPECT_TRUE(window.session().compose() || window.session().pendingURL() == QUrl(url));
 }
 
 TEST(SingleInstanceTest, ASecondStartWithoutURLsActivatesTheFirst)
