@@ -628,6 +628,12 @@ private:
     // iCloud
     // ================================================================================
 
+    // The account's folders, then its unread counters.
+    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
+    QCoro::Task<> refreshICloudCounts(std::shared_ptr<ICloudMail> account);
+    // Keeps the account's error text for its sidebar section and logs it.
+    void noteICloudFailure(const QString &user, const QString &text, const char *logFormat);
+
 
     // ================================================================================
     // Newsletters, snooze and search
