@@ -8,7 +8,7 @@
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
-#include "ui/UndoKeyFilter.h"
+#include "ui/EditKeyFilter.h"
 #include "ui/platform/QuitSignals.h"
 
 #include <QApplication>
@@ -35,7 +35,7 @@ void MavrelApp::build(const std::shared_ptr<Notifier> &notifier)
 
     qApp->setQuitOnLastWindowClosed(false);
     qApp->installEventFilter(this);
-    qApp->installEventFilter(new UndoKeyFilter(*m_session, this));
+    qApp->installEventFilter(new EditKeyFilter(*m_session, this));
     connect(m_signals, &QuitSignals::received, this, &MavrelApp::orderlyQuit);
 }
 
@@ -100,7 +100,7 @@ void MavrelApp::checkForUpdates()
 
 void MavrelApp::undo()
 {
-    if (!UndoKeyFilter::undoesInSession(*m_session)) {
+    if (!EditKeyFilter::undoesInSession(*m_session)) {
         // Text editing undoes in the focused field.
         if (QWidget *focus = QApplication::focusWidget(); focus && focus->metaObject()->indexOfSlot("undo()") >= 0)
             QMetaObject::invokeMethod(focus, "undo");
