@@ -116,6 +116,8 @@ TEST_F(MailViewTest, TheFinalDeleteQuestionCountsAndNamesTheFolder)
 
 TEST_F(MailViewTest, TheQuestionIsWindowModalAndNeitherEscapeNorReturnDeletes)
 {
+    // A folder name from outside is shown as it is, never as markup or a link.
+    session().selectFolder(folder(QStringLiteral("x"), QStringLiteral("<a href=\"https://x\">Klik</a>")));
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         session().setConfirmFinalDelete(true);
         drainEvents();
@@ -125,6 +127,10 @@ TEST_F(MailViewTest, TheQuestionIsWindowModalAndNeitherEscapeNorReturnDeletes)
         EXPECT_EQ(box->windowModality(), Qt::WindowModal);
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Annuleer"));
+        const auto *message = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(message->text().contains(QStringLiteral("<a href=")));
         QTest::keyClick(box, key);
         drainEvents();
         EXPECT_FALSE(session().confirmFinalDelete()) << "closing writes the flag back";
