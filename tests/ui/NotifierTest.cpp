@@ -5,6 +5,7 @@
 #include "support/RunTask.h"
 
 #include <QDBusConnection>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // New-mail announcements against a notification daemon on the test's own bus.
@@ -60,6 +61,7 @@ TEST_F(NotifierTest, AnnouncesTheSenderAndSubjectWithTheDefaultActionAndHints)
     EXPECT_EQ(posted.actions.value(0), QStringLiteral("default"));
     EXPECT_EQ(posted.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("nl.quorvale.mavrel"));
     EXPECT_EQ(posted.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-email"));
+    EXPECT_FALSE(posted.hints.contains(QStringLiteral("suppress-sound"))) << "in the background it sounds";
 }
 
 TEST_F(NotifierTest, AnEmptyNameOrSubjectFallsBack)
@@ -163,8 +165,12 @@ TEST(NotifierWindowTest, AClickSelectsTheMailInTheInboxAndRaisesTheWindow)
     session.setMails({mail(QStringLiteral("b"), QStringLiteral("Twee")), shown});
     session.setSelectedMailIDs({});
 
+    window.window().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window()));
     notifier->post(shown);
     ASSERT_TRUE(daemon.waitForCalls(QStringLiteral("Notify"), 1));
+    EXPECT_TRUE(Posted(daemon.calls(QStringLiteral("Notify")).last()).hints.value(QStringLiteral("suppress-sound")).toBool())
+        << "in front it shows silently";
     drainEvents();
     window.window().showMinimized();
     daemon.invokeAction(1, QStringLiteral("default"));

@@ -20,17 +20,19 @@ TEST(QuitTest, WaitsForServerWorkOnlyWhileOnlineAndWithinItsLimits)
         bool queued;                                  // a held removal queues a server action at commit
         std::optional<Clock::Duration> actionsFinish; // when the queued action ends, if ever
         bool offline;
+        std::optional<Clock::Duration> offlineAt;     // the network goes away during the wait
         std::optional<Clock::Duration> sendFinishes;  // an iCloud send waiting, ending then
         Clock::Duration least;
         Clock::Duration most;
     };
     const Case cases[] = {
-        {"nothing queued", false, std::nullopt, false, std::nullopt, 0ms, 0ms},
-        {"queued online", true, 1000ms, false, std::nullopt, 1000ms, 1050ms},
-        {"queued offline", true, std::nullopt, true, std::nullopt, 0ms, 0ms},
-        {"never finishing", true, std::nullopt, false, std::nullopt, 3000ms, 3200ms},
-        {"a waiting iCloud send", false, std::nullopt, false, 5000ms, 5000ms, 5050ms},
-        {"a send that never ends", false, std::nullopt, false, 60000ms, 30000ms, 30050ms},
+        {"nothing queued", false, std::nullopt, false, std::nullopt, std::nullopt, 0ms, 0ms},
+        {"queued online", true, 1000ms, false, std::nullopt, std::nullopt, 1000ms, 1050ms},
+        {"queued offline", true, std::nullopt, true, std::nullopt, std::nullopt, 0ms, 0ms},
+        {"offline during the wait", true, std::nullopt, false, 500ms, std::nullopt, 500ms, 550ms},
+        {"never finishing", true, std::nullopt, false, std::nullopt, std::nullopt, 3000ms, 3200ms},
+        {"a waiting iCloud send", false, std::nullopt, false, std::nullopt, 5000ms, 5000ms, 5050ms},
+        {"a send that never ends", false, std::nullopt, false, std::nullopt, 60000ms, 30000ms, 30050ms},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -66,6 +68,8 @@ TEST(QuitTest, WaitsForServerWorkOnlyWhileOnlineAndWithinItsLimits)
         while (finished.isEmpty() && window.harness.clock.now() - start < 40s) {
             if (c.actionsFinish && window.harness.clock.now() - start >= *c.actionsFinish)
                 session.runningActions = 0;
+            if (c.offlineAt && window.harness.clock.now() - start >= *c.offlineAt && session.network->isOnline())
+                window.harness.setOnline(false);
             if (finished.isEmpty()) {
                 window.harness.clock.advance(10ms);
                 drainEvents();
