@@ -33,15 +33,15 @@ void MavrelApp::build(const std::shared_ptr<Notifier> &notifier)
         desktop->onRaise = [this] { raiseMainWindow(); };
     m_mainWindow = std::make_unique<MainWindow>(*this, *m_session);
 
+    // The desktop's quit closes the windows first; the main window turns that into the orderly
+    // quit, and the application ends once that has run.
     qApp->setQuitOnLastWindowClosed(false);
-    qApp->installEventFilter(this);
     qApp->installEventFilter(new EditKeyFilter(*m_session, this));
     connect(m_signals, &QuitSignals::received, this, &MavrelApp::orderlyQuit);
 }
 
 MavrelApp::~MavrelApp()
 {
-    qApp->removeEventFilter(this);
     delete m_settings;
     m_mainWindow.reset();
 }
@@ -122,17 +122,6 @@ void MavrelApp::redo()
 {
     if (QWidget *focus = QApplication::focusWidget(); focus && focus->metaObject()->indexOfSlot("redo()") >= 0)
         QMetaObject::invokeMethod(focus, "redo");
-}
-
-bool MavrelApp::eventFilter(QObject *watched, QEvent *event)
-{
-    // The desktop's quit (and QCoreApplication::quit() of anyone else) goes through the
-    // orderly quit first.
-    if (watched == qApp && event->type() == QEvent::Quit && !m_quit) {
-        orderlyQuit();
-        return true;
-    }
-    return false;
 }
 
 void MavrelApp::orderlyQuit()

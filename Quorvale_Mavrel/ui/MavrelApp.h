@@ -63,9 +63,6 @@ signals:
     // The quit sequence has run; the event loop may end now.
     void quitFinished();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void build(const std::shared_ptr<Notifier> &notifier);
     QCoro::Task<> quitSequence();

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <csignal>
 #include <gtest/gtest.h>
 
 // The orderly quit: what it waits for, how long at most, and what it does afterwards.
@@ -84,6 +85,38 @@ TEST(QuitTest, WaitsForServerWorkOnlyWhileOnlineAndWithinItsLimits)
         EXPECT_FALSE(session.feedServer);
         EXPECT_FALSE(session.held());
         session.runningActions = 0;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(QuitTest, TheWindowsCloseButtonSigtermAndTheDesktopsQuitAllQuitInOrder)
+{
+    struct Case {
+        const char *name;
+        std::function<void(WindowHarness &)> ask;
+    };
+    const Case cases[] = {
+        {"closing the main window", [](WindowHarness &window) { window.window().close(); }},
+        {"SIGTERM", [](WindowHarness &) { ::raise(SIGTERM); }},
+        {"SIGINT", [](WindowHarness &) { ::raise(SIGINT); }},
+        // What the platform sends when the desktop quits the application.
+        {"the desktop's quit", [](WindowHarness &) {
+             QEvent quit(QEvent::Quit);
+             QCoreApplication::sendEvent(qApp, &quit);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowHarness window;
+        MavrelApp &app = window.start();
+        QSignalSpy finished(&app, &MavrelApp::quitFinished);
+        c.ask(window);
+        ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+        EXPECT_TRUE(app.hasQuit());
+        EXPECT_FALSE(window.window().isVisible());
     }
 }
 
