@@ -216,3 +216,18 @@ TEST_F(MailViewTest, CtrlBackspaceStaysWithATextField)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainWindowTest, TheContentNeverGetsSmallerThanEightHundredByFiveHundred)
+{
+    WindowHarness window;
+    window.start();
+    window.window().resize(300, 200);
+    drainEvents();
+    EXPECT_EQ(window.window().windowTitle(), QStringLiteral("Mavrel"));
+    EXPECT_GE(window.root().width(), 800);
+    EXPECT_GE(window.root().height(), 500);
+}
+
+} // namespace
