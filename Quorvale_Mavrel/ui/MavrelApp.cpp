@@ -5,10 +5,10 @@
 #include "feed/FeedServer.h"
 #include "session/Session.h"
 #include "session/platform/FreedesktopNotifier.h"
+#include "ui/EditKeyFilter.h"
 #include "ui/Icons.h"
 #include "ui/MainWindow.h"
 #include "ui/SettingsWindow.h"
-#include "ui/EditKeyFilter.h"
 #include "ui/platform/QuitSignals.h"
 
 #include <QApplication>
@@ -30,7 +30,10 @@ MavrelApp::MavrelApp(Session &session, QuitLimits limits, QObject *parent)
 void MavrelApp::build(const std::shared_ptr<Notifier> &notifier)
 {
     if (auto desktop = std::dynamic_pointer_cast<FreedesktopNotifier>(notifier))
-        desktop->onRaise = [this] { raiseMainWindow(); };
+        desktop->onRaise = [self = QPointer<MavrelApp>(this)] {
+            if (self)
+                self->raiseMainWindow();
+        };
     m_mainWindow = std::make_unique<MainWindow>(*this, *m_session);
 
     // The desktop's quit closes the windows first; the main window turns that into the orderly
