@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -54,8 +55,11 @@ Confirmations::Confirmations(Session &session, QWidget *window) : QObject(window
     connect(&m_session, &Session::confirmUnsubscribeChanged, this, &Confirmations::followUnsubscribe);
     connect(&m_session, &Session::selectionChanged, this, &Confirmations::updateFinalDeleteTexts);
     connect(&m_session, &Session::selectedFolderChanged, this, &Confirmations::updateFinalDeleteTexts);
-    followFinalDelete();
-    followUnsubscribe();
+    // A question already asked opens once the window is on screen, so it attaches to the window.
+    QTimer::singleShot(0, this, [this] {
+        followFinalDelete();
+        followUnsubscribe();
+    });
 }
 
 QString Confirmations::finalDeleteTitle(qsizetype count)
