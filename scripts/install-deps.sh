@@ -12,7 +12,7 @@ packages=(
   libgmime-3.0-dev
   dbus dbus-x11 gnome-keyring
   dovecot-imapd python3 python3-aiosmtpd openssl
-  xvfb xauth
+  xvfb xauth openbox python3-dbusmock libqt6svg6
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
   wrk nginx-light

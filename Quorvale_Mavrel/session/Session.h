@@ -446,6 +446,30 @@ public:
     QCoro::Task<> fileTutaNewsletters(Mails mails);
     QCoro::Task<> wakeSnoozed();
 
+    // ---- What the window's commands call (SessionCommands.cpp until their own files fill
+    // ---- them): predicates answer false and actions do nothing for now.
+
+    bool canReply() const;
+    bool canArchive() const;
+    bool canActOnSelectedMail() const;
+    bool selectionHasUnread() const;
+    bool selectionIsICloud() const;
+    void newCompose();
+    void startCompose(Compose::Kind kind);
+    void archiveSelected();
+    void deleteSelected();
+    void performDelete();
+    void toggleReadSelected();
+    void moveSelected(const Folder &target);
+    QCoro::Task<> makeThingsTask();
+    QCoro::Task<> copyLink();
+    void unsubscribe();
+    QCoro::Task<> unsubscribeConfirmed();
+    void undoHeldAction();
+    QCoro::Task<> undoSend();
+    // Sends the iCloud message that waits out its delay now; the task that submits it.
+    std::optional<Task> submitPendingICloudSend();
+
 signals:
     void stateChanged();
     void foldersChanged();

@@ -1,0 +1,134 @@
+#include "ui/MailSheets.h"
+
+#include "session/Session.h"
+#include "ui/Sheet.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Until the real contents arrive: what the sheet is about and a button that closes it.
+QWidget *summary(const QList<std::pair<QString, QString>> &rows, const QString &closeTitle)
+{
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(20, 20, 20, 16);
+    auto *form = new QFormLayout;
+    for (const auto &[label, value] : rows)
+        form->addRow(plainLabel(label, content), plainLabel(value, content));
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(content);
+    auto *close = buttons->addButton(closeTitle, QDialogButtonBox::RejectRole);
+    close->setAccessibleName(closeTitle);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, content, [content] {
+        if (auto *dialog = qobject_cast<QDialog *>(content->window()))
+            dialog->reject();
+    });
+    return content;
+}
+
+} // namespace
+
+MailSheets::MailSheets(Session &session, QWidget *window) : QObject(window), m_session(session), m_window(window)
+{
+    connect(&m_session, &Session::composeChanged, this, &MailSheets::followCompose);
+    connect(&m_session, &Session::snoozingChanged, this, &MailSheets::followSnooze);
+    connect(&m_session, &Session::showingPaletteChanged, this, &MailSheets::followPalette);
+    // A sheet is opened once the window is on screen, so it attaches to the window.
+    QTimer::singleShot(0, this, [this] {
+        followCompose();
+        followSnooze();
+        followPalette();
+    });
+}
+
+Sheet *MailSheets::open(const QString &title, QWidget *content, std::function<void()> closed)
+{
+    auto *sheet = new Sheet(title, m_window);
+    sheet->setContent(content);
+    sheet->onClosed = std::move(closed);
+    sheet->open();
+    return sheet;
+}
+
+void MailSheets::followCompose()
+{
+    const auto &compose = m_session.compose();
+    if (!compose) {
+        if (m_compose)
+            std::exchange(m_compose, nullptr)->dismiss();
+        return;
+    }
+    if (m_compose && m_composeId == compose->id())
+        return;
+    if (m_compose)
+        std::exchange(m_compose, nullptr)->dismiss();
+    m_composeId = compose->id();
+    m_compose = open(QStringLiteral("Nieuw bericht"),
+                     summary({{QStringLiteral("Aan:"), compose->to}, {QStringLiteral("Onderwerp:"), compose->subject}},
+                             QStringLiteral("Annuleer")),
+                     [this] {
+                         m_compose = nullptr;
+                         m_session.setCompose(std::nullopt);
+                     });
+}
+
+void MailSheets::followSnooze()
+{
+    if (!m_session.snoozing()) {
+        if (m_snooze)
+            std::exchange(m_snooze, nullptr)->dismiss();
+        return;
+    }
+    if (!m_snooze)
+        m_snooze = open(QStringLiteral("Snooze"), summary({}, QStringLiteral("Annuleer")), [this] {
+            m_snooze = nullptr;
+            m_session.setSnoozing(false);
+        });
+}
+
+void MailSheets::followPalette()
+{
+    if (!m_session.showingPalette()) {
+        if (m_palette) {
+            std::exchange(m_palette, nullptr)->dismiss();
+            paletteDismissed();
+        }
+        return;
+    }
+    if (!m_palette)
+        m_palette = open(QStringLiteral("Opdrachten"), summary({}, QStringLiteral("Sluit")), [this] {
+            m_palette = nullptr;
+            m_session.setShowingPalette(false);
+            paletteDismissed();
+        });
+}
+
+void MailSheets::perform(std::function<void()> run)
+{
+    m_paletteAction = std::move(run);
+}
+
+void MailSheets::paletteDismissed()
+{
+    m_session.setPaletteMovesOnly(false);
+    // The command runs after the palette has gone, so a sheet it opens attaches to the window.
+    QTimer::singleShot(0, this, [this] {
+        if (auto action = std::exchange(m_paletteAction, {}))
+            action();
+    });
+}

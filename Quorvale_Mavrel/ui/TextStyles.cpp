@@ -1,0 +1,55 @@
+#include "ui/TextStyles.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTextDocument>
+
+namespace TextStyles {
+
+namespace {
+
+QFont scaled(qreal factor, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+QFont title2()
+{
+    return scaled(1.55, true);
+}
+
+QFont title3()
+{
+    return scaled(1.3, true);
+}
+
+QFont callout()
+{
+    return scaled(0.92, false);
+}
+
+void makeSecondary(QLabel *label)
+{
+    QPalette palette = label->palette();
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6);
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+void setPlainToolTip(QWidget *widget, const QString &text)
+{
+    widget->setToolTip(text.isEmpty() ? QString() : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal));
+}
+
+QString verbatimTitle(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace TextStyles
