@@ -44,6 +44,11 @@ protected:
         ASSERT_TRUE(window.root().mailView());
         window.window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window()));
+        // The signed-in session loads its folders and the inbox on its own; the cases set the
+        // list themselves, so that load must be over and nothing left to reload it.
+        QTRY_VERIFY_WITH_TIMEOUT(!session().folders().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session().loadInFlight().has_value(), 10000);
+        session().selectFolder(std::nullopt);
         drainEvents();
     }
 
