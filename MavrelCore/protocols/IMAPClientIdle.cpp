@@ -17,6 +17,12 @@ bool isChange(const QString &head)
     return head.startsWith(u"* ") && (head.endsWith(u" EXISTS") || head.endsWith(u" EXPUNGE") || head.contains(u" FETCH "));
 }
 
+// The server is closing the connection: a new one may well be accepted, so this refuses nothing.
+bool isBye(const QByteArray &response)
+{
+    return response.first(std::min<qsizetype>(response.size(), 6)).toUpper() == "* BYE ";
+}
+
 } // namespace
 
 QCoro::Task<bool> IMAPClient::idle(Clock::Duration timeout)
@@ -25,7 +31,7 @@ QCoro::Task<bool> IMAPClient::idle(Clock::Duration timeout)
     send(tag + " IDLE\r\n");
     const QByteArray first = co_await readResponse(m_options.replyTimeout);
     if (!first.startsWith('+'))
-        throw Failure(u"IDLE: "_qs + head(first, 80), true);
+        throw Failure(u"IDLE: "_qs + head(first, 80), !isBye(first));
 
     m_idling = true;
     const CancelToken timer;
@@ -86,7 +92,8 @@ void IMAPClient::done()
     const Clock::Duration delay = m_options.watchdogDelay;
     Clock *clock = m_options.clock;
     Async::spawn([self, connection, taggedReplies, delay, clock]() -> QCoro::Task<> {
-        co_await Async::sleepFor(delay, {}, *clock);
+        const CancelToken uncancelled; // named: g++ 12 mishandles some temporaries of a co_await expression
+        co_await Async::sleepFor(delay, uncancelled, *clock);
         if (self && self->watchdogExpired(connection, taggedReplies))
             self->abortConnection(NetworkError::timeout());
     }, this);

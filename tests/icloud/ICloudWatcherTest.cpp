@@ -1,6 +1,6 @@
 #include "DovecotAccount.h"
-#include "ScriptedIMAPServer.h"
 #include "support/ManualClock.h"
+#include "support/ScriptedIMAPPeer.h"
 
 #include <QElapsedTimer>
 
@@ -27,7 +27,7 @@ protected:
 
 // A watcher on a scripted server, pausing on a clock the test moves.
 struct ScriptedWatch {
-    ScriptedIMAPServer server;
+    ScriptedIMAPPeer server;
     ManualClock clock;
     std::unique_ptr<ICloudWatcher> watcher;
     int changes = 0;
@@ -56,7 +56,7 @@ struct ScriptedWatch {
     }
 };
 
-QByteArray loginSelectIdle(const ScriptedIMAPServer::Command &command, QByteArray *idleTag = nullptr)
+QByteArray loginSelectIdle(const ScriptedIMAPPeer::Command &command, QByteArray *idleTag = nullptr)
 {
     if (command.name == "IDLE") {
         if (idleTag)
@@ -108,7 +108,7 @@ TEST_F(ICloudWatcherDovecot, SecondStartReplacesTheFirstLoop)
 TEST(ICloudWatcherScripted, PausesDoubleUpToFiveMinutesWhileConnectionsFail)
 {
     ScriptedWatch watch;
-    watch.server.greeting = [](int) { return QByteArray(); };
+    watch.server.greet([](int) { return ScriptedIMAPPeer::hangUp(); });
     watch.start();
     int connections = 1;
     for (const auto pause : {15s, 30s, 60s, 120s, 240s, 300s, 300s})
@@ -119,22 +119,32 @@ TEST(ICloudWatcherScripted, PausesDoubleUpToFiveMinutesWhileConnectionsFail)
 TEST(ICloudWatcherScripted, RefusedLoginPausesTenMinutesEachTime)
 {
     ScriptedWatch watch;
-    watch.server.answer = [](const ScriptedIMAPServer::Command &command) {
+    watch.server.reply([](const ScriptedIMAPPeer::Command &command) {
         return command.tag + " NO [AUTHENTICATIONFAILED] nee\r\n";
-    };
+    });
     watch.start();
     for (int connections = 1; connections <= 3; ++connections)
         watch.expectPause(connections, 600s);
+}
+
+TEST(ICloudWatcherScripted, AByeInsteadOfTheIdleContinuationPausesAsADrop)
+{
+    ScriptedWatch watch;
+    watch.server.reply([](const ScriptedIMAPPeer::Command &command) {
+        return command.name == "IDLE" ? QByteArray("* BYE Server shutting down.\r\n") : loginSelectIdle(command);
+    });
+    watch.start();
+    watch.expectPause(1, 15s);
 }
 
 TEST(ICloudWatcherScripted, ReachingTheInboxResetsThePause)
 {
     ScriptedWatch watch;
     // Two failed connections, then one that reaches IDLE and breaks there.
-    watch.server.greeting = [](int connection) { return connection < 2 ? QByteArray() : QByteArray("* OK ready\r\n"); };
-    watch.server.answer = [](const ScriptedIMAPServer::Command &command) {
-        return command.name == "IDLE" ? ScriptedIMAPServer::hangUp() : loginSelectIdle(command);
-    };
+    watch.server.greet([](int connection) { return connection < 2 ? ScriptedIMAPPeer::hangUp() : QByteArray("* OK ready\r\n"); });
+    watch.server.reply([](const ScriptedIMAPPeer::Command &command) {
+        return command.name == "IDLE" ? ScriptedIMAPPeer::hangUp() : loginSelectIdle(command);
+    });
     watch.start();
     watch.expectPause(1, 15s);
     watch.expectPause(2, 30s);
@@ -146,14 +156,14 @@ TEST(ICloudWatcherScripted, ChangeDuringIdleIsReportedOnceAndStopEndsTheWait)
     ScriptedWatch watch;
     QByteArray idleTag;
     int idles = 0;
-    watch.server.answer = [&](const ScriptedIMAPServer::Command &command) -> QByteArray {
+    watch.server.reply([&](const ScriptedIMAPPeer::Command &command) -> QByteArray {
         if (command.name == "DONE")
             return idleTag + " OK idle done\r\n";
         const QByteArray reply = loginSelectIdle(command, &idleTag);
         if (command.name == "IDLE" && ++idles == 1)
             return reply + "* 4 EXISTS\r\n";
         return reply;
-    };
+    });
     watch.start();
     ASSERT_TRUE(waitUntil([&] { return watch.changes == 1 && idles == 2; }));
     watch.watcher->stop();
@@ -167,12 +177,12 @@ TEST(ICloudWatcherScripted, QuietIdlePeriodsFollowOnTheSameConnection)
     ScriptedWatch watch(50ms);
     QByteArray idleTag;
     int idles = 0;
-    watch.server.answer = [&](const ScriptedIMAPServer::Command &command) -> QByteArray {
+    watch.server.reply([&](const ScriptedIMAPPeer::Command &command) -> QByteArray {
         if (command.name == "DONE")
             return idleTag + " OK idle done\r\n";
         idles += command.name == "IDLE";
         return loginSelectIdle(command, &idleTag);
-    };
+    });
     watch.start();
     ASSERT_TRUE(waitUntil([&] { return idles == 3; }));
     EXPECT_EQ(watch.changes, 0);
@@ -182,7 +192,7 @@ TEST(ICloudWatcherScripted, QuietIdlePeriodsFollowOnTheSameConnection)
 TEST(ICloudWatcherScripted, StopDuringAPauseEndsTheLoop)
 {
     ScriptedWatch watch;
-    watch.server.greeting = [](int) { return QByteArray(); };
+    watch.server.greet([](int) { return ScriptedIMAPPeer::hangUp(); });
     watch.start();
     ASSERT_TRUE(waitUntil([&] { return watch.clock.pendingAlarms() == 1; }));
     watch.watcher->stop();

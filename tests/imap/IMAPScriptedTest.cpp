@@ -1,11 +1,10 @@
 // The client against a scripted server, for what a real server will not do: drops, malformed
 // replies, stalls, bytes one at a time, and the timing of IDLE, DONE and the watchdog.
-#include "ScriptedPeer.h"
-
 #include "protocols/IMAPClient.h"
 #include "support/ManualClock.h"
 #include "support/NetworkError.h"
 #include "support/RunTask.h"
+#include "support/ScriptedIMAPPeer.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -39,14 +38,15 @@ struct Step {
     QByteArray reply;
 };
 
-ScriptedPeer::Responder script(QList<Step> steps)
+ScriptedIMAPPeer::Responder script(QList<Step> steps)
 {
     struct State {
         QList<Step> steps;
         QByteArray lastTag;
     };
     auto state = std::make_shared<State>(State{std::move(steps), {}});
-    return [state](ScriptedPeer &peer, const QByteArray &line) {
+    return [state](ScriptedIMAPPeer &peer, const ScriptedIMAPPeer::Command &command) {
+        const QByteArray &line = command.line;
         const qsizetype space = line.indexOf(' ');
         const QByteArray rest = space < 0 ? QByteArray() : line.sliced(space + 1);
         for (qsizetype i = 0; i < state->steps.size(); ++i) {
@@ -84,7 +84,7 @@ class IMAPScriptedClient : public ::testing::Test {
 protected:
     void start(QList<Step> steps, QByteArray greeting = "* OK scripted ready\r\n")
     {
-        peer = std::make_unique<ScriptedPeer>(script(std::move(steps)), std::move(greeting));
+        peer = std::make_unique<ScriptedIMAPPeer>(script(std::move(steps)), std::move(greeting));
         client = makeClient();
         runTask(client->connect());
     }
@@ -103,7 +103,7 @@ protected:
     }
 
     RecordingClock clock;
-    std::unique_ptr<ScriptedPeer> peer;
+    std::unique_ptr<ScriptedIMAPPeer> peer;
     std::unique_ptr<IMAPClient> client;
 };
 
@@ -203,7 +203,7 @@ TEST_F(IMAPScriptedClient, UnexpectedGreetingsFail)
         {"* O\r\n", u"onverwachte begroeting: * O"_qs},
     };
     for (const auto &c : cases) {
-        peer = std::make_unique<ScriptedPeer>(ScriptedPeer::Responder(), c.greeting);
+        peer = std::make_unique<ScriptedIMAPPeer>(ScriptedIMAPPeer::Responder(), c.greeting);
         client = makeClient();
         const auto failure = thrown<IMAPClient::Failure>(client->connect());
         ASSERT_TRUE(failure);
@@ -214,7 +214,7 @@ TEST_F(IMAPScriptedClient, UnexpectedGreetingsFail)
 
 TEST_F(IMAPScriptedClient, ADropInsideALiteralFailsTheRead)
 {
-    peer = std::make_unique<ScriptedPeer>([](ScriptedPeer &p, const QByteArray &) {
+    peer = std::make_unique<ScriptedIMAPPeer>([](ScriptedIMAPPeer &p, const ScriptedIMAPPeer::Command &) {
         p.write("* 1 FETCH (UID 5 BODY[] {100}\r\nabc");
         p.close();
     });
@@ -247,9 +247,8 @@ TEST_F(IMAPScriptedClient, MalformedResponsesAreSkipped)
 
 TEST_F(IMAPScriptedClient, BytesOneAtATime)
 {
-    peer = std::make_unique<ScriptedPeer>([](ScriptedPeer &p, const QByteArray &line) {
-        const QByteArray tag = line.first(line.indexOf(' '));
-        p.writeBytewise("* 1 FETCH (UID 5 BODY[] {8}\r\nab\r\n{2}c)\r\n" + tag + " OK done\r\n");
+    peer = std::make_unique<ScriptedIMAPPeer>([](ScriptedIMAPPeer &p, const ScriptedIMAPPeer::Command &command) {
+        p.writeBytewise("* 1 FETCH (UID 5 BODY[] {8}\r\nab\r\n{2}c)\r\n" + command.tag + " OK done\r\n");
     }, QByteArray());
     client = makeClient();
     auto connecting = client->connect();
@@ -275,7 +274,7 @@ TEST_F(IMAPScriptedClient, AStalledReplyTimesOut)
 
 TEST_F(IMAPScriptedClient, AStalledGreetingTimesOut)
 {
-    peer = std::make_unique<ScriptedPeer>(ScriptedPeer::Responder(), QByteArray());
+    peer = std::make_unique<ScriptedIMAPPeer>(ScriptedIMAPPeer::Responder(), QByteArray());
     client = makeClient();
     auto task = client->connect();
     waitForTimer(30s);
@@ -388,6 +387,15 @@ TEST_F(IMAPScriptedClient, IdleRefusals)
     }
     start({{"IDLE", "+ idling\r\n$TAG NO [LIMIT] too many\r\n"}});
     EXPECT_EQ(thrown<IMAPClient::Failure>(client->idle(1500s))->description(), u"IDLE: S1 NO [LIMIT] too many"_qs);
+}
+
+TEST_F(IMAPScriptedClient, AByeInsteadOfTheIdleContinuationIsNoRefusal)
+{
+    start({{"IDLE", "* BYE Server shutting down.\r\n"}});
+    const auto failure = thrown<IMAPClient::Failure>(client->idle(1500s));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->description(), u"IDLE: * BYE Server shutting down."_qs);
+    EXPECT_FALSE(failure->fromServer);
 }
 
 TEST_F(IMAPScriptedClient, WatchdogAbortsAnUnansweredDone)

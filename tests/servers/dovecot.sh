@@ -4,6 +4,8 @@
 # Writes DIR/port and DIR/ca.pem for the tests, and returns once the greeting is ready. The
 # server's own files live in a folder under /tmp that its unprivileged processes can reach
 # whatever the permissions above DIR are.
+# With MAVREL_DOVECOT_RAWLOG=1 every session writes what it received after login to
+# rawlog/USER/*.in in that folder (and what it sent to *.out), so tests can count commands.
 # dovecot.sh stop DIR: stops it and removes that folder.
 set -euo pipefail
 action="$1"
@@ -35,9 +37,15 @@ chown -R dovecot:dovecot "$server/mail"
 port="$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 
 : > "$server/passwd"
+rawlog=""
 for user in "$@"; do
     echo "$user:{PLAIN}pw-$user:::::" >> "$server/passwd"
+    if [ "${MAVREL_DOVECOT_RAWLOG:-}" = 1 ]; then
+        mkdir -p "$server/rawlog/$user"
+        rawlog="rawlog_dir = $server/rawlog/%u"
+    fi
 done
+[ -d "$server/rawlog" ] && chown -R dovecot:dovecot "$server/rawlog"
 
 cat > "$server/dovecot.conf" <<CONF
 protocols = imap
@@ -53,6 +61,7 @@ default_internal_user = dovecot
 default_login_user = dovenull
 auth_failure_delay = 0
 mailbox_idle_check_interval = 1 secs
+$rawlog
 auth_mechanisms = plain
 disable_plaintext_auth = no
 ssl = required

@@ -15,12 +15,14 @@ ScriptedPeer::ScriptedPeer(QMap<QByteArray, Answer> overrides, Answer greeting)
     m_answers.insert(overrides);
     m_server.listen(QHostAddress::LocalHost);
     connect(&m_server, &QTcpServer::newConnection, this, [this, greeting] {
-        m_socket = m_server.nextPendingConnection();
+        m_socket = m_server.nextPendingSslConnection();
         ++m_connections;
         connect(m_socket, &QTcpSocket::disconnected, this, [this] { m_clientClosed = true; });
         connect(m_socket, &QTcpSocket::readyRead, this, [this] {
             const QByteArray bytes = m_socket->readAll();
             m_received += bytes;
+            if (!m_socket->isEncrypted())
+                m_plain += bytes;
             m_pending += bytes;
             for (qsizetype end = m_pending.indexOf("\r\n"); end >= 0 && m_socket; end = m_pending.indexOf("\r\n")) {
                 const QByteArray line = m_pending.first(end);
@@ -43,7 +45,18 @@ void ScriptedPeer::answer(const QByteArray &line)
     }
     const QByteArray verb = line.split(' ').value(0).toUpper();
     m_inData = verb == "DATA";
-    send(m_answers.value(verb, {"500 unknown\r\n"}));
+    if (m_socket->isEncrypted() && m_afterTLS.contains(verb))
+        send(m_afterTLS.value(verb));
+    else
+        send(m_answers.value(verb, {"500 unknown\r\n"}));
+}
+
+void ScriptedPeer::offerTLS(QSslConfiguration configuration, QMap<QByteArray, Answer> afterTLS,
+                            std::function<void(QSslSocket &)> handshakeDone)
+{
+    m_tls = std::move(configuration);
+    m_afterTLS = std::move(afterTLS);
+    m_handshakeDone = std::move(handshakeDone);
 }
 
 void ScriptedPeer::send(const Answer &answer)
@@ -53,4 +66,13 @@ void ScriptedPeer::send(const Answer &answer)
     m_socket->write(answer.bytes);
     if (answer.close)
         m_socket->disconnectFromHost();
+    if (answer.startTLS && m_tls) {
+        m_socket->flush();
+        m_socket->setSslConfiguration(*m_tls);
+        connect(m_socket, &QSslSocket::encrypted, this, [this] {
+            if (m_handshakeDone)
+                m_handshakeDone(*m_socket);
+        });
+        m_socket->startServerEncryption();
+    }
 }

@@ -1,0 +1,623 @@
+#pragma once
+
+#include "Keychain.h"
+#include "SessionEnvironment.h"
+#include "async/CancelToken.h"
+#include "async/Clock.h"
+#include "async/Spawn.h"
+#include "async/TaskHandle.h"
+#include "icloud/ICloudMail.h"
+#include "icloud/ICloudWatcher.h"
+#include "model/AddressSuggestions.h"
+#include "model/Compose.h"
+#include "model/Feed.h"
+#include "model/Folder.h"
+#include "model/Id.h"
+#include "model/MailCache.h"
+#include "model/MailDetails.h"
+#include "model/MailLink.h"
+#include "model/MailSummary.h"
+#include "model/Measure.h"
+#include "model/NetworkWatch.h"
+#include "model/PendingChanges.h"
+#include "model/SentMail.h"
+#include "model/SentRecipients.h"
+#include "model/SnoozeStore.h"
+#include "support/Date.h"
+#include "tuta/LiveUpdate.h"
+#include "tuta/TutaBridge.h"
+#include "tuta/TutaMail.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Badge;
+class BodyStore;
+class FeedServer;
+class Settings;
+class WakeWatch;
+
+// The application's one model object. The main window reads everything it shows from it and
+// changes it only through its members. Lives on the GUI thread; every member runs there, and
+// callbacks from elsewhere are posted there first.
+//
+// Observed fields are properties whose signal fires only when the value really changes; the
+// fields whose types have no equality (details, compose, undoable, pendingICloudSend,
+// addressBook, icloudAccounts, snoozes, held) signal on every set. Setting `state`,
+// `selectedMailIDs` or `feed` runs its after-set step on every set, changed or not.
+class Session : public QObject {
+    Q_OBJECT
+
+public:
+    // The Tuta account's sign-in state.
+    struct State {
+        enum class Kind { failed, starting, resuming, loggedOut, loggingIn, waitingForSecondFactor, loggedIn };
+
+        Kind kind = Kind::starting;
+        QString failure; // the web client's report, for `failed` only
+
+        State(Kind kind = Kind::starting) : kind(kind) {} // implicit: a case without a text is a state
+        static State failed(QString failure);
+
+        // The case name; for `failed` also the report, quoted and escaped.
+        QString logText() const;
+
+        bool operator==(const State &) const = default;
+    };
+
+    // The notice at the foot of the main window.
+    struct Notice {
+        QUuid id;
+        QString text;
+        bool canUndo = false;
+
+        bool operator==(const Notice &) const = default;
+    };
+
+    // The removal held back for undo.
+    struct HeldAction {
+        QList<MailSummary> mails;
+        Folder folder;
+        std::optional<Folder> counted;
+        std::function<void()> send; // hands the removal to the server queues
+        std::optional<Async::TaskHandle> timer; // the 10-second hold
+    };
+
+    // The last Tuta send that can still be undone, with the message that was sent.
+    struct Undoable {
+        SentMail sent;
+        Compose compose;
+    };
+
+    // An iCloud send waiting out its delay.
+    struct PendingICloudSend {
+        Async::TaskHandle task;
+        Compose compose;
+    };
+
+    // A unified folder's merged list; `complete` when every source answered from its server.
+    struct UnifiedList {
+        QList<MailSummary> mails;
+        bool complete = true;
+    };
+
+    using IdSet = QSet<Id>;
+    using Counters = QHash<QString, qint64>;
+    using FolderLists = QHash<QString, QList<Folder>>;
+    using Texts = QHash<QString, QString>;
+    using Mails = QList<MailSummary>;
+    using Folders = QList<Folder>;
+    using Accounts = QList<std::shared_ptr<ICloudMail>>;
+    using Task = Async::TaskHandle;
+
+    Q_PROPERTY(Session::State state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(Session::Folders folders READ folders WRITE setFolders NOTIFY foldersChanged)
+    Q_PROPERTY(std::optional<Folder> selectedFolder READ selectedFolder WRITE selectFolder NOTIFY selectedFolderChanged)
+    Q_PROPERTY(Session::Mails mails READ mails WRITE setMails NOTIFY mailsChanged)
+    Q_PROPERTY(bool refreshing READ refreshing WRITE setRefreshing NOTIFY refreshingChanged)
+    Q_PROPERTY(Session::IdSet selectedMailIDs READ selectedMailIDs WRITE setSelectedMailIDs NOTIFY selectionChanged)
+    Q_PROPERTY(bool isOffline READ isOffline WRITE setIsOffline NOTIFY isOfflineChanged)
+    Q_PROPERTY(std::optional<Id> waitingForConnection READ waitingForConnection WRITE setWaitingForConnection NOTIFY waitingForConnectionChanged)
+    Q_PROPERTY(QSet<QString> freshLists READ freshLists WRITE setFreshLists NOTIFY freshListsChanged)
+    Q_PROPERTY(std::optional<QString> listError READ listError WRITE setListError NOTIFY listErrorChanged)
+    Q_PROPERTY(std::optional<MailDetails> details READ details WRITE setDetails NOTIFY detailsChanged)
+    Q_PROPERTY(std::optional<Id> detailsFor READ detailsFor WRITE setDetailsFor NOTIFY detailsForChanged)
+    Q_PROPERTY(bool confirmFinalDelete READ confirmFinalDelete WRITE setConfirmFinalDelete NOTIFY confirmFinalDeleteChanged)
+    Q_PROPERTY(std::optional<Compose> compose READ compose WRITE setCompose NOTIFY composeChanged)
+    Q_PROPERTY(bool sending READ sending WRITE setSending NOTIFY sendingChanged)
+    Q_PROPERTY(std::optional<QUrl> quickLook READ quickLook WRITE setQuickLook NOTIFY quickLookChanged)
+    Q_PROPERTY(std::optional<Session::Notice> notice READ notice WRITE setNotice NOTIFY noticeChanged)
+    Q_PROPERTY(std::optional<Session::Undoable> undoable READ undoable WRITE setUndoable NOTIFY undoableChanged)
+    Q_PROPERTY(std::optional<Session::PendingICloudSend> pendingICloudSend READ pendingICloudSend WRITE setPendingICloudSend NOTIFY pendingICloudSendChanged)
+    Q_PROPERTY(AddressSuggestions addressBook READ addressBook WRITE setAddressBook NOTIFY addressBookChanged)
+    Q_PROPERTY(bool confirmUnsubscribe READ confirmUnsubscribe WRITE setConfirmUnsubscribe NOTIFY confirmUnsubscribeChanged)
+    Q_PROPERTY(std::optional<QString> error READ error WRITE setError NOTIFY errorChanged)
+    Q_PROPERTY(Session::Counters unread READ unread WRITE setUnreadCounters NOTIFY unreadChanged)
+    Q_PROPERTY(Session::Accounts icloudAccounts READ icloudAccounts WRITE setICloudAccounts NOTIFY icloudAccountsChanged)
+    Q_PROPERTY(Session::FolderLists icloudFolders READ icloudFolders WRITE setICloudFolders NOTIFY icloudFoldersChanged)
+    Q_PROPERTY(Session::Counters icloudUnread READ icloudUnread WRITE setICloudUnread NOTIFY icloudUnreadChanged)
+    Q_PROPERTY(Session::Texts icloudErrors READ icloudErrors WRITE setICloudErrors NOTIFY icloudErrorsChanged)
+    Q_PROPERTY(std::optional<Async::TaskHandle> reloadTask READ reloadTask WRITE setReloadTask NOTIFY reloadTaskChanged)
+    Q_PROPERTY(bool workerReady READ workerReady WRITE setWorkerReady NOTIFY workerReadyChanged)
+    Q_PROPERTY(std::optional<Folder> loadInFlight READ loadInFlight WRITE setLoadInFlight NOTIFY loadInFlightChanged)
+    Q_PROPERTY(std::optional<Id> pendingSelection READ pendingSelection WRITE setPendingSelection NOTIFY pendingSelectionChanged)
+    Q_PROPERTY(std::optional<MailSummary> pendingMail READ pendingMail WRITE setPendingMail NOTIFY pendingMailChanged)
+    Q_PROPERTY(std::optional<QUrl> pendingURL READ pendingURL WRITE setPendingURL NOTIFY pendingURLChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(std::optional<Session::Mails> searchResults READ searchResults WRITE setSearchResults NOTIFY searchResultsChanged)
+    Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY searchingChanged)
+    Q_PROPERTY(std::optional<Date> indexedSince READ indexedSince WRITE setIndexedSince NOTIFY indexedSinceChanged)
+    Q_PROPERTY(Feed feed READ feed WRITE setFeed NOTIFY feedChanged)
+    Q_PROPERTY(SnoozeStore snoozes READ snoozes WRITE setSnoozes NOTIFY snoozesChanged)
+    Q_PROPERTY(bool snoozing READ snoozing WRITE setSnoozing NOTIFY snoozingChanged)
+    Q_PROPERTY(bool showingPalette READ showingPalette WRITE setShowingPalette NOTIFY showingPaletteChanged)
+    Q_PROPERTY(bool paletteMovesOnly READ paletteMovesOnly WRITE setPaletteMovesOnly NOTIFY paletteMovesOnlyChanged)
+    Q_PROPERTY(std::optional<Session::HeldAction> held READ held WRITE setHeld NOTIFY heldChanged)
+
+    // Builds every store and service in a fixed order, restores the window's content from the
+    // cache, starts the web client and the iCloud accounts (see Session.cpp).
+    explicit Session(SessionEnvironment environment, QObject *parent = nullptr);
+    ~Session() override;
+
+    const SessionEnvironment &environment() const { return m_environment; }
+    Clock &clock() const { return *m_environment.clock; }
+    Date now() const { return m_environment.wallClock(); }
+    const Keychain &keychain() const { return m_keychain; }
+    Settings &settings() const { return *m_settings; }
+    Badge &badge() const;
+    // False when the saved session could not be read at launch: then nothing of Tuta is
+    // forgotten for its absence.
+    bool savedSessionKnown() const { return m_savedSessionKnown; }
+    // False when the cache key lives in memory for this run only: then no cache file is written.
+    bool cacheKeyStored() const { return m_cacheKeyStored; }
+    // Changes at every sign-in and sign-out: a Tuta result fetched under an earlier value is
+    // dropped instead of written to the cache, the body store or the window.
+    quint64 signInGeneration() const { return m_signInGeneration; }
+
+    // ---- Stored properties, in declaration order. Observed ones through their accessors,
+    // ---- the others as plain members.
+
+    const State &state() const { return m_state; }
+    void setState(State state);
+    const Folders &folders() const { return m_folders; }
+    void setFolders(Folders folders);
+    const std::optional<Folder> &selectedFolder() const { return m_selectedFolder; }
+    void selectFolder(std::optional<Folder> folder);
+    const Mails &mails() const { return m_mails; }
+    void setMails(Mails mails);
+    bool refreshing() const { return m_refreshing; }
+    void setRefreshing(bool refreshing);
+    const IdSet &selectedMailIDs() const { return m_selectedMailIDs; }
+    void setSelectedMailIDs(IdSet ids);
+    QHash<QString, Id> lastSelected; // the last single selection per list key
+    bool wantsSelection = false;
+    bool isOffline() const { return m_isOffline; }
+    void setIsOffline(bool offline);
+    const std::optional<Id> &waitingForConnection() const { return m_waitingForConnection; }
+    void setWaitingForConnection(std::optional<Id> id);
+    const QSet<QString> &freshLists() const { return m_freshLists; }
+    void setFreshLists(QSet<QString> keys);
+    const std::optional<QString> &listError() const { return m_listError; }
+    void setListError(std::optional<QString> text);
+    std::optional<Id> readWhenFresh;
+    std::optional<Id> pickedByMavrel;
+    std::optional<MailSummary> keptFromLink;
+    const std::optional<MailDetails> &details() const { return m_details; }
+    void setDetails(std::optional<MailDetails> details);
+    const std::optional<Id> &detailsFor() const { return m_detailsFor; }
+    void setDetailsFor(std::optional<Id> id);
+    bool confirmFinalDelete() const { return m_confirmFinalDelete; }
+    void setConfirmFinalDelete(bool confirm);
+    const std::optional<Compose> &compose() const { return m_compose; }
+    void setCompose(std::optional<Compose> compose);
+    bool sending() const { return m_sending; }
+    void setSending(bool sending);
+    const std::optional<QUrl> &quickLook() const { return m_quickLook; }
+    void setQuickLook(std::optional<QUrl> file);
+    const std::optional<Notice> &notice() const { return m_notice; }
+    void setNotice(std::optional<Notice> notice);
+    const std::optional<Undoable> &undoable() const { return m_undoable; }
+    void setUndoable(std::optional<Undoable> undoable);
+    const std::optional<PendingICloudSend> &pendingICloudSend() const { return m_pendingICloudSend; }
+    void setPendingICloudSend(std::optional<PendingICloudSend> send);
+    const AddressSuggestions &addressBook() const { return m_addressBook; }
+    void setAddressBook(AddressSuggestions book);
+    std::optional<QList<Address>> contactAddresses;
+    SentRecipients sentRecipients;
+    bool confirmUnsubscribe() const { return m_confirmUnsubscribe; }
+    void setConfirmUnsubscribe(bool confirm);
+    const std::optional<QString> &error() const { return m_error; }
+    void setError(std::optional<QString> text);
+    const Counters &unread() const { return m_unread; }
+    void setUnreadCounters(Counters counters);
+    const Accounts &icloudAccounts() const { return m_icloudAccounts; }
+    void setICloudAccounts(Accounts accounts);
+    const FolderLists &icloudFolders() const { return m_icloudFolders; }
+    void setICloudFolders(FolderLists folders);
+    const Counters &icloudUnread() const { return m_icloudUnread; }
+    void setICloudUnread(Counters counters);
+    const Texts &icloudErrors() const { return m_icloudErrors; }
+    void setICloudErrors(Texts errors);
+    std::unique_ptr<Clock::Alarm> icloudPoll; // the repeating poll
+    QHash<QString, std::shared_ptr<ICloudWatcher>> icloudWatchers; // by iCloud address
+    QHash<QString, Task> icloudChangeTasks; // debounce of pushed changes, by iCloud address
+    QHash<QString, quint32> icloudSeenUID; // highest inbox UID announced, by iCloud address
+    std::unique_ptr<TutaBridge> bridge;
+    std::unique_ptr<TutaMail> mail;
+    std::shared_ptr<Notifier> notifier;
+    const std::optional<Task> &reloadTask() const { return m_reloadTask; }
+    void setReloadTask(std::optional<Task> task);
+    bool hasSavedSession = false; // a saved Tuta session existed at launch
+    bool workerReady() const { return m_workerReady; }
+    void setWorkerReady(bool ready);
+    QByteArray cacheKey;
+    QString cacheFile;
+    MailCache cache;
+    std::optional<Task> cacheSaveTask;
+    std::unique_ptr<Measure> launch;
+    bool launchMeasured = false;
+    bool resumeRunning = false;
+    std::optional<Task> resumeRetry;
+    const std::optional<Folder> &loadInFlight() const { return m_loadInFlight; }
+    void setLoadInFlight(std::optional<Folder> folder);
+    bool loadAgain = false;
+    std::unique_ptr<Measure> openMeasure;
+    PendingChanges pending;
+    QHash<QString, Task> actionQueues; // the last queued server action, by account key
+    int runningActions = 0;
+    std::unique_ptr<BodyStore> bodies;
+    std::unique_ptr<NetworkWatch> network;
+    std::optional<Task> fetchAheadTask;
+    QSet<Id> fetchedAhead;
+    std::optional<Task> attachmentsPrepared;
+    const std::optional<Id> &pendingSelection() const { return m_pendingSelection; }
+    void setPendingSelection(std::optional<Id> id);
+    const std::optional<MailSummary> &pendingMail() const { return m_pendingMail; }
+    void setPendingMail(std::optional<MailSummary> mail);
+    const std::optional<QUrl> &pendingURL() const { return m_pendingURL; }
+    void setPendingURL(std::optional<QUrl> url);
+    const QString &searchText() const { return m_searchText; }
+    void setSearchText(QString text);
+    const std::optional<Mails> &searchResults() const { return m_searchResults; }
+    void setSearchResults(std::optional<Mails> results);
+    bool searching() const { return m_searching; }
+    void setSearching(bool searching);
+    const std::optional<Date> &indexedSince() const { return m_indexedSince; }
+    void setIndexedSince(std::optional<Date> date);
+    std::optional<Task> searchTask;
+    const Feed &feed() const { return m_feed; }
+    void setFeed(Feed feed);
+    std::unique_ptr<FeedServer> feedServer;
+    const SnoozeStore &snoozes() const { return m_snoozes; }
+    void setSnoozes(SnoozeStore snoozes);
+    bool snoozing() const { return m_snoozing; }
+    void setSnoozing(bool snoozing);
+    bool showingPalette() const { return m_showingPalette; }
+    void setShowingPalette(bool showing);
+    bool paletteMovesOnly() const { return m_paletteMovesOnly; }
+    void setPaletteMovesOnly(bool movesOnly);
+    std::unique_ptr<Clock::Alarm> wakeTimer;
+    bool waking = false;
+    QString tempFolder;
+    const std::optional<HeldAction> &held() const { return m_held; }
+    void setHeld(std::optional<HeldAction> held);
+
+    // ---- Session model (Session.cpp)
+
+    // A notice without undo, cleared 4 s later unless another has replaced it.
+    void showNotice(const QString &text);
+    // Picks a mail when `wantsSelection` asks for one and a list is there.
+    void selectWantedMail();
+    // The after-set step of `selectedMailIDs`.
+    void selectedMailIDsChanged();
+    std::optional<MailSummary> selectedMail() const;
+    bool listIsStale() const;
+    bool isLoadingList() const;
+    bool canRefresh() const;
+    QCoro::Task<> refresh();
+
+    // ---- Start-up and platform callbacks (Session.cpp)
+
+    void handle(const TutaBridge::Event &event);
+    void openFromNotification(const Id &mailId);
+    void networkChanged(bool online);
+    void macDidWake();
+
+    // ---- Tuta sign-in (SessionSignIn.cpp)
+
+    QCoro::Task<> resume();
+    void scheduleResumeRetry();
+    QCoro::Task<> login(QString address, QString password);
+    QCoro::Task<> logout();
+    void removeTempFolder();
+    // The user's text for a failure: Tuta's error classes become fixed Dutch sentences.
+    static QString message(const QString &description);
+    static QString message(const std::exception &error);
+    static QString message(const std::exception_ptr &error);
+
+    // ---- Folder loading and opened URLs (SessionFolders.cpp)
+
+    QCoro::Task<> loadFolders();
+    void open(const QUrl &url);
+    void startFeedServer();
+    QCoro::Task<> mergeDuplicateFolders();
+    void showMovePalette();
+
+    // ---- List loading (SessionLists.cpp)
+
+    QCoro::Task<> loadList();
+    void finishLoad(const Folder &folder);
+    // Lays a fetched list of `folder` over the window and the cache.
+    // The number of mails of the list as applied (as cached when its folder is no longer shown).
+    qsizetype applyList(Mails list, const Folder &folder, bool complete);
+    // Account key ("tuta" or the iCloud user) to that account's mails, each in input order.
+    static QHash<QString, Mails> byAccount(const Mails &mails);
+    QCoro::Task<> reloadAfterReconnect();
+
+    // ---- Unified folders (SessionUnified.cpp)
+
+    Folders sources(const Folder &folder) const;
+    QSet<QString> listKeys(const Folder &folder) const;
+    QCoro::Task<UnifiedList> loadUnified(Folder folder);
+
+    // ---- Cache, counters and badge (SessionCache.cpp)
+
+    void openCache();
+    void saveCache();
+    void scheduleCacheSave();
+    void updateBadge();
+    void adjustUnread(const MailSummary &mail, qint64 by, const std::optional<Folder> &countedIn);
+    qint64 unreadCount(const Folder &folder) const;
+
+    // ---- Selection after a fresh list (SessionSelection.cpp)
+
+    Mails keepingPreviews(const Mails &fresh, const Folder &folder) const;
+    void reconcileSelection(const Mails &previous);
+    void applyReadWhenFresh();
+    void firstListShown();
+
+    // ---- Live updates (SessionLive.cpp)
+
+    void apply(const LiveUpdate &update);
+    QCoro::Task<> insertLiveMail(Id entry, std::optional<Folder> shown);
+    void insert(const MailSummary &mail, const Folder &folder);
+    QCoro::Task<> announceNewMail(Id entry);
+    void reloadList(bool again);
+
+    // ---- Opening a mail (SessionOpening.cpp)
+
+    QCoro::Task<> openSelectedMail();
+    QCoro::Task<> store(MailDetails details, MailSummary mail);
+    void updatePreview(const Id &mailId, const std::optional<QString> &text);
+    // Called by the body view once the opened mail is on screen.
+    void mailShown();
+
+    // ---- Inline images (SessionInlineImages.cpp)
+
+    QCoro::Task<> loadInlineImages(MailSummary mail, MailDetails fetched);
+
+    // ---- Fetch-ahead (SessionFetchAhead.cpp)
+
+    void scheduleFetchAhead();
+    Mails fetchAheadCandidates() const;
+    QCoro::Task<> prefetchInChunks(Mails mails, int width, CancelToken token = {});
+    QCoro::Task<bool> prefetch(MailSummary mail, CancelToken token = {});
+
+    // ---- Mail actions (SessionActions.cpp, SessionHold.cpp, SessionAutoRead.cpp,
+    // ---- SessionAttachments.cpp)
+
+    void commitHeldAction();
+    void setUnread(bool unread, const Mails &mails);
+    bool canCompose() const;
+    bool canUndoSend() const;
+    bool canActOnSelection() const;
+    Folders moveTargets() const;
+    QCoro::Task<> openMailLink(Id mailId);
+    QCoro::Task<> autoMarkReadTask(MailSummary mail);
+    QCoro::Task<> prepareAttachmentsTask(MailSummary mail);
+    QCoro::Task<bool> waitUntilReady(MailSummary mail);
+
+    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
+
+    void startICloud();
+    void reconnectICloud();
+    void stopICloudWatchers();
+    void openICloudLink(const MailLink::ICloudTarget &target);
+    std::shared_ptr<ICloudMail> icloudAccount(const std::optional<QString> &user) const;
+    QCoro::Task<Mails> icloudMails(Folder folder);
+    qint64 icloudInboxUnread() const;
+    QCoro::Task<MailDetails> icloudDetails(MailSummary mail, bool images);
+
+    // ---- Newsletters, snooze and search (SessionNewsletters.cpp, SessionSnooze.cpp)
+
+    void saveFeedSettings();
+    QCoro::Task<> fileNewsletters(Mails mails);
+    QCoro::Task<> fileTutaNewsletters(Mails mails);
+    QCoro::Task<> wakeSnoozed();
+
+signals:
+    void stateChanged();
+    void foldersChanged();
+    void selectedFolderChanged();
+    void mailsChanged();
+    void refreshingChanged();
+    void selectionChanged(); // `selectedMailIDs`; its after-set step is selectedMailIDsChanged()
+    void isOfflineChanged();
+    void waitingForConnectionChanged();
+    void freshListsChanged();
+    void listErrorChanged();
+    void detailsChanged();
+    void detailsForChanged();
+    void confirmFinalDeleteChanged();
+    void composeChanged();
+    void sendingChanged();
+    void quickLookChanged();
+    void noticeChanged();
+    void undoableChanged();
+    void pendingICloudSendChanged();
+    void addressBookChanged();
+    void confirmUnsubscribeChanged();
+    void errorChanged();
+    void unreadChanged();
+    void icloudAccountsChanged();
+    void icloudFoldersChanged();
+    void icloudUnreadChanged();
+    void icloudErrorsChanged();
+    void reloadTaskChanged();
+    void workerReadyChanged();
+    void loadInFlightChanged();
+    void pendingSelectionChanged();
+    void pendingMailChanged();
+    void pendingURLChanged();
+    void searchTextChanged();
+    void searchResultsChanged();
+    void searchingChanged();
+    void indexedSinceChanged();
+    void feedChanged();
+    void snoozesChanged();
+    void snoozingChanged();
+    void showingPaletteChanged();
+    void paletteMovesOnlyChanged();
+    void heldChanged();
+
+private:
+    // ================================================================================
+    // Session core: construction, observed storage, sign-in
+    // ================================================================================
+
+    // Starts a member coroutine once control is back in the event loop; nothing runs when the
+    // session is gone by then.
+    template<typename... Params, typename... Args>
+    void startTask(QCoro::Task<> (Session::*member)(Params...), Args... args)
+    {
+        const QPointer<Session> self(this);
+        Async::spawn([self, member, args...]() -> QCoro::Task<> {
+            if (self)
+                co_await (self.data()->*member)(args...);
+        }, this);
+    }
+
+    void installCallbacks();
+    void readSettings();
+    // Empties the Tuta account's folder of the body store, in a task.
+    void forgetStoredTutaMails();
+    QCoro::Task<> forgetTutaBodies();
+    QCoro::Task<> dismissNotice(QUuid id);
+    QCoro::Task<> resumeAfter(CancelToken token);
+
+    SessionEnvironment m_environment;
+    Keychain m_keychain;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<WakeWatch> m_wakeWatch;
+    CancelToken m_lifetime; // cancelled when the session goes: ends its sleeps
+    bool m_savedSessionKnown = true;
+    bool m_cacheKeyStored = true;
+    quint64 m_signInGeneration = 0;
+
+
+    // Storage of the observed properties, in declaration order.
+    State m_state;
+    Folders m_folders;
+    std::optional<Folder> m_selectedFolder;
+    Mails m_mails;
+    bool m_refreshing = false;
+    IdSet m_selectedMailIDs;
+    bool m_isOffline = false;
+    std::optional<Id> m_waitingForConnection;
+    QSet<QString> m_freshLists;
+    std::optional<QString> m_listError;
+    std::optional<MailDetails> m_details;
+    std::optional<Id> m_detailsFor;
+    bool m_confirmFinalDelete = false;
+    std::optional<Compose> m_compose;
+    bool m_sending = false;
+    std::optional<QUrl> m_quickLook;
+    std::optional<Notice> m_notice;
+    std::optional<Undoable> m_undoable;
+    std::optional<PendingICloudSend> m_pendingICloudSend;
+    AddressSuggestions m_addressBook;
+    bool m_confirmUnsubscribe = false;
+    std::optional<QString> m_error;
+    Counters m_unread;
+    Accounts m_icloudAccounts;
+    FolderLists m_icloudFolders;
+    Counters m_icloudUnread;
+    Texts m_icloudErrors;
+    std::optional<Task> m_reloadTask;
+    bool m_workerReady = false;
+    std::optional<Folder> m_loadInFlight;
+    std::optional<Id> m_pendingSelection;
+    std::optional<MailSummary> m_pendingMail;
+    std::optional<QUrl> m_pendingURL;
+    QString m_searchText;
+    std::optional<Mails> m_searchResults;
+    bool m_searching = false;
+    std::optional<Date> m_indexedSince;
+    Feed m_feed;
+    SnoozeStore m_snoozes;
+    bool m_snoozing = false;
+    bool m_showingPalette = false;
+    bool m_paletteMovesOnly = false;
+    std::optional<HeldAction> m_held;
+
+    // ================================================================================
+    // Lists and folders
+    // ================================================================================
+
+    // Whether a mail of the list has exactly this id.
+    static bool listHolds(const Mails &mails, const Id &id);
+
+    // ================================================================================
+    // Cache and badge
+    // ================================================================================
+
+    QCoro::Task<> saveCacheAfterDelay(CancelToken token);
+
+    // ================================================================================
+    // Selection
+    // ================================================================================
+
+
+    // ================================================================================
+    // Live updates
+    // ================================================================================
+
+
+    // ================================================================================
+    // Opening, inline images and fetch-ahead
+    // ================================================================================
+
+
+    // ================================================================================
+    // Mail actions
+    // ================================================================================
+
+
+    // ================================================================================
+    // iCloud
+    // ================================================================================
+
+    // The account's folders, then its unread counters.
+    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
+    QCoro::Task<> refreshICloudCounts(std::shared_ptr<ICloudMail> account);
+    // Keeps the account's error text for its sidebar section and logs it.
+    void noteICloudFailure(const QString &user, const QString &text, const char *logFormat);
+
+
+    // ================================================================================
+    // Newsletters, snooze and search
+    // ================================================================================
+
+
+};

@@ -1,0 +1,6 @@
+#include "Session.h"
+
+QCoro::Task<> Session::autoMarkReadTask(MailSummary)
+{
+    co_return;
+}

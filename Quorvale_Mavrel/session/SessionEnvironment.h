@@ -1,0 +1,45 @@
+#pragma once
+
+#include "async/Clock.h"
+#include "icloud/ICloudServer.h"
+#include "model/NetworkWatch.h"
+#include "support/Date.h"
+
+#include <QDBusConnection>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Badge;
+class Notifier;
+
+// Everything a session takes from its surroundings, so that it needs no globals: tests build
+// one over temporary folders, a manual clock and recording platform objects.
+struct SessionEnvironment {
+    QString dataFolder;   // "Mavrel" under the user's data folder: cache, bodies, snooze file
+    QString tempFolder;   // where the run's "Mavrel-<uuid>" folder is made
+    QString webFolder;    // the web client served to the hidden page
+    QString profilePath;  // where the web engine keeps the web client's data; empty: its default
+    QString keychainService;
+    QString olderKeychainService;
+    QString settingsFile;
+    Clock *clock = &Clock::system();
+    std::function<Date()> wallClock = &Date::now;
+    std::optional<QString> feedEndpointFile; // none: the feed server publishes nowhere
+    std::function<std::unique_ptr<NetworkWatch::PathSource>()> pathSource = &NetworkWatch::systemSource;
+    ICloudServer icloudServer;
+    std::shared_ptr<Badge> badge;
+    std::shared_ptr<Notifier> notifier;
+    std::optional<QDBusConnection> wakeBus; // where logind reports a wake; none: not watched
+
+    // The standard locations of this user; the badge and notifier come from the program.
+    static SessionEnvironment production();
+
+    // The web folder when it holds no start page: the program cannot start without it.
+    std::optional<QString> missingWebFolder() const;
+
+    QString cacheFile() const { return dataFolder + QStringLiteral("/cache.bin"); }
+    QString bodiesFolder() const { return dataFolder + QStringLiteral("/bodies"); }
+    QString snoozeFile() const { return dataFolder + QStringLiteral("/snooze.json"); }
+};

@@ -1,0 +1,6 @@
+#include "Session.h"
+
+QCoro::Task<> Session::loadInlineImages(MailSummary, MailDetails)
+{
+    co_return;
+}

@@ -1,0 +1,6 @@
+#include "Session.h"
+
+QCoro::Task<> Session::wakeSnoozed()
+{
+    co_return;
+}
