@@ -1,7 +1,6 @@
 #include "protocols/SMTPClient.h"
 #include "protocols/OutgoingMail.h"
 #include "protocols/SMTPConnection.h"
-#include "support/Decimal.h"
 #include "support/Text.h"
 #include "support/Utf8.h"
 
@@ -55,7 +54,7 @@ QCoro::Task<> SMTPClient::send(OutgoingMail mail, QString user, QString password
 {
     // Outside text must never add a command or a header line.
     checkOutsideText(mail);
-    m_buffer.clear();
+    m_reader = SMTPReplyReader();
     m_connection = std::make_unique<SMTPConnection>(
         m_settings.caCertificates,
         SMTPConnection::Limits{m_settings.connectTimeout, m_settings.readTimeout, m_settings.writeTimeout}, m_clock);
@@ -82,8 +81,8 @@ QCoro::Task<> SMTPClient::dialogue(const OutgoingMail &mail, const QString &user
         const QList<int> ready{220};
         co_await command(startTLS, ready);
         // Bytes sent before the handshake must never count as replies that came over TLS.
-        if (!m_buffer.isEmpty() || m_connection->bytesAvailable() > 0) {
-            QByteArray early = m_buffer;
+        if (!m_reader.unread().isEmpty() || m_connection->bytesAvailable() > 0) {
+            QByteArray early = m_reader.unread();
             if (early.isEmpty())
                 early = co_await m_connection->read(readChunk);
             const qsizetype lineEnd = early.indexOf("\r\n");
@@ -139,40 +138,19 @@ QCoro::Task<> SMTPClient::expect(int code)
 
 QCoro::Task<SMTPClient::Reply> SMTPClient::readReply()
 {
-    QStringList texts;
-    QString firstLine;
-    for (int lines = 1;; ++lines) {
-        const QString line = co_await readLine();
-        if (lines == 1)
-            firstLine = line;
-        const auto code = line.size() >= 3 ? Decimal::parse<int>(QStringView(line).first(3)) : std::nullopt;
-        if (!code || !line[0].isDigit())
-            throw unexpectedReply(line);
-        texts.append(line.size() > 4 ? line.sliced(4) : QString());
-        if (line.size() == 3 || line[3] == u' ')
-            co_return Reply{*code, texts.join(u' ')};
-        if (lines >= maximumReplyLines)
-            throw unexpectedReply(firstLine);
-    }
-}
-
-QCoro::Task<QString> SMTPClient::readLine()
-{
     while (true) {
-        const qsizetype end = m_buffer.indexOf("\r\n");
-        if (end > maximumLineBytes || (end < 0 && m_buffer.size() > maximumLineBytes))
-            throw unexpectedReply(Utf8::decodeLossy(QByteArrayView(m_buffer).first(4 * 60)));
-        if (end >= 0) {
-            const QString line = Utf8::decodeLossy(QByteArrayView(m_buffer).first(end));
-            m_buffer.remove(0, end + 2);
-            co_return line;
-        }
+        Reply reply;
+        const SMTPReplyReader::Status status = m_reader.next(reply);
+        if (status == SMTPReplyReader::Status::reply)
+            co_return reply;
+        if (status == SMTPReplyReader::Status::malformed)
+            throw unexpectedReply(m_reader.refused());
         if (!m_connection)
             throw Failure(QString::fromUtf8("niet verbonden"));
         const QByteArray received = co_await m_connection->read(readChunk);
         if (received.isEmpty())
             throw Failure(QString::fromUtf8("server sloot de verbinding"));
-        m_buffer += received;
+        m_reader.append(received);
     }
 }
 

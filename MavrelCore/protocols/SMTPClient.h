@@ -1,6 +1,7 @@
 #pragma once
 
 #include "async/Clock.h"
+#include "protocols/SMTPReplyReader.h"
 #include "support/DescribedError.h"
 
 #include <QByteArray>
@@ -36,8 +37,8 @@ public:
     };
 
     // Bounds on what a server can make us hold.
-    static constexpr qsizetype maximumLineBytes = 64 * 1024;
-    static constexpr int maximumReplyLines = 1000;
+    static constexpr qsizetype maximumLineBytes = SMTPReplyReader::defaultMaximumLineBytes;
+    static constexpr int maximumReplyLines = SMTPReplyReader::defaultMaximumLines;
 
     explicit SMTPClient(Settings settings, Clock &clock = Clock::system());
     ~SMTPClient();
@@ -48,21 +49,17 @@ public:
     static QByteArray dotStuffed(const QByteArray &message);
 
 private:
-    struct Reply {
-        int code;
-        QString text;
-    };
+    using Reply = SMTPReplyReader::Reply;
 
     QCoro::Task<> dialogue(const OutgoingMail &mail, const QString &user, const QString &password);
     QCoro::Task<> command(const QString &text, QList<int> accepted, const QString &label = QString());
     QCoro::Task<> expect(int code);
     QCoro::Task<Reply> readReply();
-    QCoro::Task<QString> readLine();
     QCoro::Task<> write(const QByteArray &bytes);
     void checkOutsideText(const OutgoingMail &mail) const;
 
     Settings m_settings;
     Clock &m_clock;
     std::unique_ptr<SMTPConnection> m_connection;
-    QByteArray m_buffer;
+    SMTPReplyReader m_reader;
 };
