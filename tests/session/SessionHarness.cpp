@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QUuid>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 
 void beforeApplication()
@@ -47,8 +48,19 @@ SessionHarness::~SessionHarness()
 
 Session &SessionHarness::start()
 {
-    if (!m_session)
-        m_session = std::make_unique<Session>(environment);
+    if (m_session)
+        return *m_session;
+    m_session = std::make_unique<Session>(environment);
+    if (!readyScript.isEmpty()) {
+        // Scripts run in the page in the order they are handed over, so this one runs before
+        // any call the session makes in answer to the report.
+        auto forward = m_session->bridge->onEvent;
+        m_session->bridge->onEvent = [this, forward](const TutaBridge::Event &event) {
+            if (event.kind == TutaBridge::Event::Kind::ready)
+                m_session->bridge->webView()->runJavaScript(readyScript);
+            forward(event);
+        };
+    }
     return *m_session;
 }
 

@@ -51,6 +51,10 @@ public:
     Keychain keychain() const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
+    // A script the stand-in runs the moment it reports ready, before the session acts on the
+    // report (to steer the answer of the resume that the report starts).
+    QString readyScript;
+
     ManualClock clock;
     std::shared_ptr<RecordingBadge> badge = std::make_shared<RecordingBadge>();
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
