@@ -108,6 +108,13 @@ protected:
         return found;
     }
 
+    // Whether the mail's details were asked for, with or without images.
+    bool detailsAsked(const MailSummary &mail) const
+    {
+        const QList<QJsonArray> all = callsOf(QStringLiteral("mailDetails"));
+        return std::any_of(all.begin(), all.end(), [&](const QJsonArray &args) { return args.at(0) == QJsonArray::fromStringList(mail.id); });
+    }
+
     static QJsonArray detailsCall(const MailSummary &mail, bool images)
     {
         return QJsonArray{QJsonArray::fromStringList(mail.id), images};

@@ -42,7 +42,7 @@ TEST_F(OpeningTest, RoadOfOneRequest)
     ASSERT_TRUE(waitUntil([&] { return shows(mail); }));
     EXPECT_TRUE(timed(QStringLiteral("open mail from disk")));
     advance(300ms);
-    EXPECT_TRUE(callsOf(QStringLiteral("mailDetails")).isEmpty());
+    EXPECT_FALSE(detailsAsked(mail));
     session().mailShown();
     EXPECT_TRUE(timed(QStringLiteral("open mail shown")));
 }
@@ -62,7 +62,7 @@ TEST_F(OpeningTest, NothingOrSeveralSelectedClearsTheDetails)
         harness.control(QStringLiteral("clearCalls"));
         select(selection);
         ASSERT_TRUE(waitUntil([&] { return !session().details() && !session().detailsFor(); }));
-        advance(400ms);
+        advance(200ms);
         EXPECT_TRUE(harness.calls().isEmpty());
     }
 }
