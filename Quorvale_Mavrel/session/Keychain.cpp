@@ -225,6 +225,18 @@ QStringList accounts(const QString &service)
     return names;
 }
 
+// The item's secret as a JSON object; none when it is missing or holds anything else.
+std::optional<QJsonObject> readObject(const QString &service, const QString &account)
+{
+    const std::optional<QByteArray> data = read(service, account);
+    if (!data)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*data);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 QByteArray compactJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -257,13 +269,7 @@ Keychain::CacheKey Keychain::cacheKey() const
 
 std::optional<QJsonObject> Keychain::loadSession(const QString &service) const
 {
-    const std::optional<QByteArray> data = read(service, sessionAccount);
-    if (!data)
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*data);
-    if (!document.isObject())
-        return std::nullopt;
-    return document.object();
+    return readObject(service, sessionAccount);
 }
 
 std::optional<QJsonObject> Keychain::session() const
@@ -290,13 +296,10 @@ void Keychain::deleteSession() const
 
 std::optional<Keychain::ICloudAccount> Keychain::icloudCredentials(const QString &account) const
 {
-    const std::optional<QByteArray> data = read(m_service, account);
-    if (!data)
+    const std::optional<QJsonObject> read = readObject(m_service, account);
+    if (!read)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*data);
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
+    const QJsonObject &object = *read;
     if (!std::all_of(object.begin(), object.end(), [](const QJsonValue &value) { return value.isString(); }))
         return std::nullopt;
     if (!object.contains(QLatin1String("user")) || !object.contains(QLatin1String("password")))

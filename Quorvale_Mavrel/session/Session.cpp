@@ -333,5 +333,7 @@ void Session::networkChanged(bool online)
 
 void Session::macDidWake()
 {
+    // Sleeps that ended while the machine slept end now.
+    clock().fireOverdue();
     reconnectICloud();
 }
