@@ -77,6 +77,8 @@ TEST_F(LiveUpdatesTest, BatchesWhileNotSignedInAreIgnored)
 
 TEST_F(LiveUpdatesTest, ATouchedListReloadsOnceAndALivePushOnceMore)
 {
+    // Filing the inbox's newsletters after a load would bring batches of its own.
+    session().setFeed(Feed{false, {}, {}});
     // A live change of a shown mail: one load after 0.3 s, another 2.2 s after that one.
     const MailSummary shown = session().mails().at(2);
     runTask(session().mail->setUnread(!shown.unread, QList<MailSummary>{shown}));
