@@ -19,8 +19,12 @@ class OpeningSession : public ::testing::Test {
 protected:
     using Kind = Session::State::Kind;
 
+    // Runs before the session starts: a case may change the environment or the keychain.
+    virtual void beforeStart() {}
+
     void SetUp() override
     {
+        beforeStart();
         harness.signIn();
         ASSERT_FALSE(HasFatalFailure());
         session().setFolders(runTask(session().mail->folders()));
