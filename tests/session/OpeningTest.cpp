@@ -174,4 +174,27 @@ TEST_F(OpeningTest, AFetchAnsweredAfterALogoutWritesNothing)
     EXPECT_TRUE(session().cache.mails.value(inbox.entries).isEmpty());
 }
 
+TEST_F(OpeningTest, AMailWaitingOfflineOpensOnceTheNetworkIsBack)
+{
+    show(folder(Folder::Kind::inbox));
+    const MailSummary mail = session().mails().at(9);
+    harness.setOnline(false);
+    select({mail});
+    ASSERT_TRUE(waitUntil([&] { return session().waitingForConnection() == mail.id; }));
+
+    harness.control(QStringLiteral("clearCalls"));
+    harness.setOnline(true);
+    // The list is reloaded first, then the mail is opened again and fetch-ahead follows.
+    ASSERT_TRUE(advanceUntil([&] { return shows(mail); }));
+    const QJsonArray calls = harness.calls();
+    const auto position = [&](const QString &name) {
+        return std::find_if(calls.begin(), calls.end(), [&](const QJsonValue &call) { return call.toObject().value(QLatin1String("name")) == name; }) - calls.begin();
+    };
+    EXPECT_LT(position(QStringLiteral("restInterface.loadRange")), position(QStringLiteral("mailDetails")));
+    EXPECT_EQ(callsOf(QStringLiteral("mailDetails")).first(), detailsCall(mail, false));
+    EXPECT_FALSE(session().waitingForConnection());
+    // Every listed mail but the opened one.
+    ASSERT_TRUE(advanceUntil([&] { return timed(QStringLiteral("fetch ahead 49 wanted")); }));
+}
+
 } // namespace
