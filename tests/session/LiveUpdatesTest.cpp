@@ -51,11 +51,7 @@ protected:
 TEST_F(LiveUpdatesTest, ACountersMessageMergesIntoTheCounters)
 {
     session().setUnreadCounters({{QStringLiteral("elsewhere"), 4}});
-    const QJsonObject counters{{QStringLiteral("mailGroup"), QStringLiteral("demo-mailgroup")},
-        {QStringLiteral("counterValues"), QJsonArray{QJsonObject{{QStringLiteral("counterId"), inbox.id.at(1)}, {QStringLiteral("count"), QStringLiteral("7")}}}}};
-    harness.control(QStringLiteral("post"), {QJsonObject{{QStringLiteral("kind"), QStringLiteral("main")},
-        {QStringLiteral("facade"), QStringLiteral("eventController")}, {QStringLiteral("method"), QStringLiteral("onCountersUpdateReceived")},
-        {QStringLiteral("args"), QJsonArray{counters}}}});
+    postCounter(inbox.id.at(1), 7);
     ASSERT_TRUE(waitUntil([&] { return session().unread().value(inbox.id.at(1)) == 7; }));
     EXPECT_EQ(session().unread().value(QStringLiteral("elsewhere")), 4);
     EXPECT_EQ(session().unreadCount(inbox), 7);

@@ -128,11 +128,7 @@ TEST_F(OpeningDovecotTest, CountersOfBothAccountsMakeTheUnifiedInbox)
     ASSERT_EQ(session().icloudUnread().value(icloud.entries), 1);
 
     const Folder tutaInbox = folder(Folder::Kind::inbox);
-    const QJsonObject counters{{QStringLiteral("mailGroup"), QStringLiteral("demo-mailgroup")},
-        {QStringLiteral("counterValues"), QJsonArray{QJsonObject{{QStringLiteral("counterId"), tutaInbox.id.at(1)}, {QStringLiteral("count"), QStringLiteral("7")}}}}};
-    harness.control(QStringLiteral("post"), {QJsonObject{{QStringLiteral("kind"), QStringLiteral("main")},
-        {QStringLiteral("facade"), QStringLiteral("eventController")}, {QStringLiteral("method"), QStringLiteral("onCountersUpdateReceived")},
-        {QStringLiteral("args"), QJsonArray{counters}}}});
+    postCounter(tutaInbox.id.at(1), 7);
     ASSERT_TRUE(waitUntil([&] { return session().unread().value(tutaInbox.id.at(1)) == 7; }));
     EXPECT_EQ(session().unreadCount(Folder::unifiedInbox()), 8);
     EXPECT_EQ(harness.badge->current(), QStringLiteral("8"));

@@ -131,6 +131,16 @@ protected:
 
     bool shows(const MailSummary &mail) const { return session().detailsFor() == mail.id && session().details().has_value(); }
 
+    // Tuta's event controller reporting one unread counter.
+    void postCounter(const QString &counterId, qint64 count) const
+    {
+        const QJsonObject counters{{QStringLiteral("mailGroup"), QStringLiteral("demo-mailgroup")},
+            {QStringLiteral("counterValues"), QJsonArray{QJsonObject{{QStringLiteral("counterId"), counterId}, {QStringLiteral("count"), QString::number(count)}}}}};
+        harness.control(QStringLiteral("post"), {QJsonObject{{QStringLiteral("kind"), QStringLiteral("main")},
+            {QStringLiteral("facade"), QStringLiteral("eventController")}, {QStringLiteral("method"), QStringLiteral("onCountersUpdateReceived")},
+            {QStringLiteral("args"), QJsonArray{counters}}}});
+    }
+
     // A timing line "<measure> <label>: … ms".
     bool timed(const QString &measureAndLabel) const
     {
