@@ -56,7 +56,8 @@ QCoro::Task<> Session::openSelectedMail()
     openMeasure = std::make_unique<Measure>("open mail", clock());
     const quint64 open = ++m_opens;
     attachmentsPrepared.reset(); // a preparation still running is forgotten, not cancelled
-    const bool autoRead = summary.unread && pickedByMavrel != summary.id;
+    // An unread mail that the user, not the application, picked is marked read once looked at.
+    const auto readOnOpen = [&] { return summary.unread && pickedByMavrel != summary.id; };
 
     const std::optional<MailDetails> stored = co_await bodies->details(summary);
     if (!self)
@@ -67,7 +68,7 @@ QCoro::Task<> Session::openSelectedMail()
                 openMeasure->lap(QStringLiteral("from disk"));
             setDetails(stored);
             setDetailsFor(summary.id);
-            if (autoRead)
+            if (readOnOpen())
                 startTask(&Session::autoMarkReadTask, summary);
             if (!summary.isICloud() && !stored->allAttachmentIds.isEmpty()) {
                 attachmentsPrepared = Task::start([self, summary](CancelToken) -> QCoro::Task<> {
@@ -95,7 +96,7 @@ QCoro::Task<> Session::openSelectedMail()
         co_return;
     }
 
-    if (autoRead)
+    if (readOnOpen())
         startTask(&Session::autoMarkReadTask, summary);
     try {
         co_await Async::sleepFor(fetchDelay, m_lifetime, clock());

@@ -166,7 +166,9 @@ TEST_F(FetchAheadTest, OfflineOrMeteredFetchesNothingButFillsStoredPreviews)
         run();
         ASSERT_TRUE(waitUntil([&] { return session().mails().at(3).preview.has_value(); }));
         advance(1s);
-        EXPECT_TRUE(callsOf(QStringLiteral("mailDetails")).isEmpty());
+        // Fetch-ahead asks with images; an open after the reconnect's reload may ask without.
+        const QList<QJsonArray> asked = callsOf(QStringLiteral("mailDetails"));
+        EXPECT_FALSE(std::any_of(asked.begin(), asked.end(), [](const QJsonArray &args) { return args.at(1) == true; }));
         const auto lines = log.lines();
         EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const LogCapture::Line &line) { return line.text.startsWith(QLatin1String("fetch ahead ")); }));
         harness.setOnline(true);

@@ -15,8 +15,7 @@ protected:
     void signInAndCache()
     {
         signIn();
-        advance(2100ms);
-        ASSERT_TRUE(QFile::exists(harness.environment.cacheFile()));
+        ASSERT_TRUE(settleBackgroundWork());
     }
 
     QString mailSetsList() const { return tutaFolder(Folder::Kind::inbox).id.at(0); }
@@ -123,8 +122,9 @@ TEST_F(FolderLoadingTest, LinksAndMailtoWaitForTheFoldersOrGoOnAtOnce)
     session().open(QUrl(QStringLiteral("mailto:bob@x.nl")));
     EXPECT_EQ(session().pendingURL(), QUrl(QStringLiteral("mailto:bob@x.nl")));
     session().setCompose(std::nullopt);
-    runTask(session().loadFolders());
-    ASSERT_TRUE(session().compose());
+    // The folder load goes on to open the selected mail, which waits on the session's clock.
+    Async::spawn([this] { return session().loadFolders(); }, &session());
+    ASSERT_TRUE(advanceUntil([&] { return session().compose().has_value(); }));
     EXPECT_EQ(session().compose()->to, QStringLiteral("bob@x.nl"));
 }
 

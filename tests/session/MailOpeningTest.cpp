@@ -197,4 +197,63 @@ TEST_F(MailOpeningTest, AMailWaitingOfflineOpensOnceTheNetworkIsBack)
     ASSERT_TRUE(advanceUntil([&] { return timed(QStringLiteral("fetch ahead 49 wanted")); }));
 }
 
+TEST_F(MailOpeningTest, AStoredMailShowsWithoutTheNetworkAndPreparesItsAttachments)
+{
+    show(folder(Folder::Kind::inbox));
+    const MailSummary withFile = listed(QStringLiteral("Notulen van het overleg"));
+    const MailSummary plain = listed(QStringLiteral("Borrel vrijdag?"));
+    ASSERT_TRUE(openMail(withFile));
+    ASSERT_TRUE(openMail(plain));
+    ASSERT_TRUE(waitUntil([&] { return stored(withFile) && stored(plain); }));
+
+    harness.setOnline(false);
+    harness.control(QStringLiteral("clearCalls"));
+    ASSERT_TRUE(openMail(withFile));
+    EXPECT_FALSE(session().waitingForConnection());
+    ASSERT_TRUE(session().attachmentsPrepared.has_value());
+    // The preparation waits for the network.
+    advance(1s);
+    EXPECT_TRUE(callsOf(QStringLiteral("prepareAttachments")).isEmpty());
+    harness.setOnline(true);
+    ASSERT_TRUE(advanceUntil([&] { return session().attachmentsPrepared->isFinished(); }));
+    QJsonArray prepared;
+    prepared.append(QJsonArray::fromStringList(withFile.id));
+    EXPECT_EQ(callsOf(QStringLiteral("prepareAttachments")), QList<QJsonArray>{prepared});
+
+    ASSERT_TRUE(openMail(plain));
+    EXPECT_FALSE(session().attachmentsPrepared.has_value());
+}
+
+TEST_F(MailOpeningTest, AMailTheApplicationPickedIsNotMarkedRead)
+{
+    show(folder(Folder::Kind::inbox));
+    const MailSummary mail = listed(QStringLiteral("Afspraak volgende week"));
+    session().pickedByMavrel = mail.id;
+    ASSERT_TRUE(openMail(mail));
+    advance(1s);
+    EXPECT_TRUE(callsOf(QStringLiteral("markRead")).isEmpty());
+    EXPECT_TRUE(listed(mail.subject).unread);
+}
+
+TEST_F(MailOpeningTest, AFetchedPreviewFillsOnlyAnEmptyRowOfTheList)
+{
+    show(folder(Folder::Kind::inbox));
+    Session::Mails rows = session().mails();
+    rows[0].preview.reset();
+    rows[1].preview = QString();
+    session().setMails(rows);
+    Session::Mails results{rows[2]};
+    results[0].preview.reset();
+
+    ASSERT_TRUE(openMail(rows[0]));
+    EXPECT_TRUE(session().mails().at(0).preview.value_or(QString()).startsWith(QLatin1String("Hoi, zullen we")));
+    EXPECT_EQ(session().cache.mailsFor(*session().selectedFolder()).at(0).preview, session().mails().at(0).preview);
+    ASSERT_TRUE(openMail(rows[1]));
+    EXPECT_EQ(session().mails().at(1).preview, QString());
+
+    session().setSearchResults(results);
+    ASSERT_TRUE(openMail(results[0]));
+    EXPECT_FALSE(session().searchResults()->at(0).preview);
+}
+
 } // namespace

@@ -86,6 +86,17 @@ protected:
         }, std::chrono::seconds(20));
     }
 
+    // Runs the clock until what a list load leaves behind (fetch-ahead, delayed reloads, the
+    // debounced cache save) has ended and the cache is on disk.
+    bool settleBackgroundWork()
+    {
+        const auto ended = [](const std::optional<Session::Task> &task) { return !task || task->isFinished(); };
+        return advanceUntil([&] {
+            return ended(session().fetchAheadTask) && ended(session().reloadTask()) && ended(session().cacheSaveTask)
+                && QFile::exists(harness.environment.cacheFile());
+        });
+    }
+
     Folder tutaFolder(Folder::Kind kind) const
     {
         for (const Folder &each : session().folders()) {
