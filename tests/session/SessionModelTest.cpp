@@ -346,6 +346,50 @@ TEST_F(SessionModelTest, ReachabilityReportsAreAppliedInOrder)
     EXPECT_EQ(reports, (QStringList{"network: gone", "network: back", "network: gone", "network: back"}));
 }
 
+struct ClickCase {
+    const char *name;
+    Id mail;
+    std::optional<Folder> shown;
+    Session::Mails list;
+    bool searching;
+    std::optional<Folder> selectedAfter;
+    bool selectsAtOnce;
+    bool waitsForTheList;
+};
+
+TEST_F(SessionModelTest, ANotificationClickSelectsItsMailOrItsInbox)
+{
+    const Folder inbox = folder("inbox");
+    const Folder archive = folder("archive", Folder::Kind::archive);
+    const Folder icloudInbox = icloudFolder();
+    const Id icloudMail = ICloudMail::mailId("ann@icloud.com", "INBOX", 7);
+    const ClickCase cases[] = {
+        {"in the shown list of another folder", mail("a").id, archive, {mail("a")}, false, archive, true, false},
+        {"shown in the unified inbox", mail("a").id, Folder::unifiedInbox(), {mail("a")}, false, Folder::unifiedInbox(), true, false},
+        {"inbox not shown", mail("a").id, archive, {mail("b")}, false, inbox, false, true},
+        {"inbox already shown", mail("a").id, inbox, {mail("b")}, false, inbox, false, true},
+        {"while search results show", mail("a").id, inbox, {mail("a")}, true, inbox, false, true},
+        {"iCloud account with folders", icloudMail, archive, {}, false, icloudInbox, false, true},
+        {"iCloud account without folders", ICloudMail::mailId("bob@icloud.com", "INBOX", 7), archive, {}, false, archive, false, false},
+    };
+    session->setFolders({inbox, archive});
+    session->setICloudFolders({{QStringLiteral("ann@icloud.com"), {icloudInbox}}});
+    for (const ClickCase &click : cases) {
+        SCOPED_TRACE(click.name);
+        session->setSearchResults(std::nullopt);
+        session->setSelectedMailIDs({});
+        session->setPendingSelection(std::nullopt);
+        session->selectFolder(click.shown);
+        session->setMails(click.list);
+        if (click.searching)
+            session->setSearchResults(Session::Mails{});
+        harness.notifier->click(click.mail);
+        EXPECT_EQ(session->selectedFolder(), click.selectedAfter);
+        EXPECT_EQ(session->selectedMailIDs().contains(click.mail), click.selectsAtOnce);
+        EXPECT_EQ(session->pendingSelection() == click.mail, click.waitsForTheList);
+    }
+}
+
 TEST(SessionSettingsTest, NewsletterSettingsReadTheirStoredForms)
 {
     struct Stored {

@@ -1,4 +1,5 @@
 #include "SessionHarness.h"
+#include "async/Sleep.h"
 #include "async/Spawn.h"
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
@@ -69,17 +70,58 @@ TEST(SessionSignInTest, AnExpiredSessionIsDeletedAndAsksForANewLogin)
     EXPECT_EQ(harness.keychain().session(), std::nullopt);
 }
 
-TEST(SessionSignInTest, AnotherResumeFailureKeepsTheSavedSession)
+struct ResumeFailureCase {
+    const char *name;
+    const char *errorClass;
+    bool online;
+    Kind state;
+    bool retryPending;
+    bool sessionKept;
+    std::optional<QString> error; // the text shown, or part of it
+};
+
+TEST(SessionSignInTest, ResumeFailuresAreClassifiedByTheirText)
+{
+    const ResumeFailureCase cases[] = {
+        {"other failure online", "InternalServerError", true, Kind::loggedOut, false, true, QStringLiteral("InternalServerError: kapot")},
+        {"other failure offline", "InternalServerError", false, Kind::resuming, true, true, std::nullopt},
+        {"service unavailable", "ServiceUnavailableError", true, Kind::resuming, true, true, std::nullopt},
+        {"not authenticated", "NotAuthenticatedError", true, Kind::loggedOut, false, false, QStringLiteral("Je sessie is verlopen. Log opnieuw in.")},
+    };
+    for (const ResumeFailureCase &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        SessionHarness harness;
+        leaveASavedSession(harness);
+        harness.readyScript = QStringLiteral("nuvoTest.failNext('loginFacade.resumeSession', '%1', 'kapot')").arg(QLatin1String(failure.errorClass));
+        Session &session = harness.start();
+        if (!failure.online)
+            harness.setOnline(false);
+        ASSERT_TRUE(harness.waitForWorker());
+        ASSERT_TRUE(waitUntil([&] { return harness.callCount(QStringLiteral("loginFacade.resumeSession")) == 1 && !session.resumeRunning; }, 60s));
+        EXPECT_EQ(session.state(), failure.state);
+        EXPECT_EQ(session.resumeRetry.has_value(), failure.retryPending);
+        EXPECT_EQ(harness.keychain().session().has_value(), failure.sessionKept);
+        if (failure.error) {
+            ASSERT_TRUE(session.error());
+            EXPECT_TRUE(session.error()->contains(*failure.error)) << session.error()->toStdString();
+        } else {
+            EXPECT_EQ(session.error(), std::nullopt);
+        }
+    }
+}
+
+TEST(SessionSignInTest, TheNetworkReturningDuringAResumeStartsNoSecondOne)
 {
     SessionHarness harness;
     leaveASavedSession(harness);
-    harness.readyScript = QStringLiteral("nuvoTest.failNext('loginFacade.resumeSession', 'InternalServerError', 'kapot')");
+    harness.readyScript = QStringLiteral("nuvoTest.delay('loginFacade.resumeSession', 300)");
     Session &session = harness.start();
-    ASSERT_TRUE(waitUntil([&] { return settled(session); }, 60s));
-    EXPECT_EQ(session.state(), Kind::loggedOut);
-    ASSERT_TRUE(session.error());
-    EXPECT_TRUE(session.error()->contains(QLatin1String("InternalServerError: kapot"))) << session.error()->toStdString();
-    EXPECT_TRUE(harness.keychain().session());
+    ASSERT_TRUE(waitUntil([&] { return session.resumeRunning && session.state() == Kind::resuming; }, 60s));
+    harness.setOnline(false);
+    harness.setOnline(true);
+    ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::loggedIn && !session.resumeRunning; }));
+    drainEvents();
+    EXPECT_EQ(harness.callCount(QStringLiteral("loginFacade.resumeSession")), 1);
 }
 
 TEST(SessionSignInTest, AConnectionFailureRetriesEveryFifteenSecondsWithOneRetryPending)
@@ -152,8 +194,11 @@ TEST(SessionSignInTest, ASecondFactorWaitsUntilItIsConfirmed)
     Async::spawn([target]() -> QCoro::Task<> {
         co_await target->login(SessionHarness::secondFactorAddress, SessionHarness::demoPassword);
     });
-    ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::waitingForSecondFactor; }));
-    EXPECT_EQ(harness.keychain().session(), std::nullopt);
+    // The stand-in confirms by itself after a few seconds; the test confirms earlier.
+    ASSERT_TRUE(waitUntil([&] { return trail.states.contains(Kind::waitingForSecondFactor); }));
+    if (session.state() == Kind::waitingForSecondFactor) {
+        EXPECT_EQ(harness.keychain().session(), std::nullopt);
+    }
     harness.control(QStringLiteral("confirmSecondFactor"));
     ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::loggedIn; }));
     EXPECT_EQ(trail.states, (QList<Kind>{Kind::loggingIn, Kind::waitingForSecondFactor, Kind::loggedIn}));
@@ -168,8 +213,25 @@ TEST(SessionSignInTest, LogoutEndsTheSessionAndClearsWhatBelongsToIt)
     harness.signIn();
     Session &session = harness.start();
     ASSERT_TRUE(QDir().mkpath(session.tempFolder + QStringLiteral("/attachments")));
+    session.selectFolder(Folder{ICloudMail::folderId("ann@icloud.com", "INBOX"), "INBOX", Folder::Kind::inbox, "icloud:ann@icloud.com/INBOX", std::nullopt});
     harness.control(QStringLiteral("clearCalls"));
+    // Work of this sign-in that still waits must not write it back afterwards.
+    const auto waiting = [&] {
+        return Async::TaskHandle::start([&harness](CancelToken token) -> QCoro::Task<> { co_await Async::sleepFor(1h, token, harness.clock); });
+    };
+    session.setReloadTask(waiting());
+    session.fetchAheadTask = waiting();
+    session.resumeRetry = waiting();
+    const Session::Task reload = *session.reloadTask();
+    const Session::Task fetchAhead = *session.fetchAheadTask;
+    const quint64 generation = session.signInGeneration();
     runTask(session.logout());
+    EXPECT_TRUE(reload.isCancelled());
+    EXPECT_TRUE(fetchAhead.isCancelled());
+    EXPECT_EQ(session.reloadTask(), std::nullopt);
+    ASSERT_TRUE(session.resumeRetry);
+    EXPECT_FALSE(session.resumeRetry->isCancelled());
+    EXPECT_NE(session.signInGeneration(), generation);
     EXPECT_EQ(session.state(), Kind::loggedOut);
     EXPECT_EQ(callNames(harness.calls()), (QStringList{"loginFacade.deleteSession", "loginFacade.resetSession"}));
     EXPECT_EQ(harness.keychain().session(), std::nullopt);
