@@ -78,7 +78,7 @@ TEST_F(FolderLoadingTest, TheFeedServerAnswersForTheSessionWhileSignedIn)
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     // A second folder load keeps the running server.
     const FeedServer *running = session().feedServer.get();
-    runTask(session().loadFolders());
+    ASSERT_TRUE(runAdvancing([this] { return session().loadFolders(); }));
     EXPECT_EQ(session().feedServer.get(), running);
     runTask(session().logout());
     EXPECT_FALSE(QFile::exists(*harness.environment.feedEndpointFile));
@@ -150,9 +150,7 @@ TEST_F(FolderLoadingTest, LinksAndMailtoWaitForTheFoldersOrGoOnAtOnce)
     session().open(QUrl(QStringLiteral("mailto:bob@x.nl")));
     EXPECT_EQ(session().pendingURL(), QUrl(QStringLiteral("mailto:bob@x.nl")));
     session().setCompose(std::nullopt);
-    // The folder load goes on to open the selected mail, which waits on the session's clock.
-    Async::spawn([this] { return session().loadFolders(); }, &session());
-    ASSERT_TRUE(advanceUntil([&] { return session().compose().has_value(); }));
+    ASSERT_TRUE(runAdvancing([this] { return session().loadFolders(); }));
     EXPECT_EQ(session().compose()->to, QStringLiteral("bob@x.nl"));
 }
 
