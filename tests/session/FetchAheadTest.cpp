@@ -156,7 +156,8 @@ TEST_F(FetchAheadTest, OfflineOrMeteredFetchesNothingButFillsStoredPreviews)
     ASSERT_TRUE(openMail(known));
     ASSERT_TRUE(waitUntil([&] { return stored(known); }));
     session().fetchedAhead.clear(); // as in a later run, which only knows the stored copy
-    for (const bool metered : {false, true}) {
+    // Metered first: coming back online would reload the list and schedule runs of its own.
+    for (const bool metered : {true, false}) {
         SCOPED_TRACE(metered ? "metered" : "offline");
         Session::Mails rows = session().mails();
         rows[3].preview.reset();
