@@ -617,11 +617,27 @@ private:
     // Live updates
     // ================================================================================
 
+    // The mail a new entry names; nothing when it cannot be read or belongs to an earlier sign-in.
+    QCoro::Task<std::optional<MailSummary>> liveMail(Id entry);
+    // The body of the delayed reload: 0.3 s, a load, and with `again` 2.2 s and one more.
+    QCoro::Task<> reloadAfterDelay(bool again, CancelToken token);
 
     // ================================================================================
     // Opening, inline images and fetch-ahead
     // ================================================================================
 
+    // Whether exactly this mail is the one selected.
+    bool isSingleSelection(const Id &mailId) const;
+    // Whether the measure in `openMeasure` is still the one the open numbered `open` began.
+    bool ownsOpenMeasure(quint64 open) const;
+    // The fetch of an open or of fetch-ahead, from the account the mail belongs to.
+    QCoro::Task<MailDetails> fetchDetails(MailSummary mail, bool images);
+    QCoro::Task<> openFailed(MailSummary mail, std::exception_ptr failure);
+    QCoro::Task<> fetchAhead(CancelToken token);
+    // The wanted candidates: neither fetched ahead nor stored; stored ones get their preview.
+    QCoro::Task<Mails> wantedForFetchAhead(Mails candidates);
+
+    quint64 m_opens = 0; // numbers the opens, so a late step never touches a newer open's measure
 
     // ================================================================================
     // Mail actions

@@ -38,7 +38,7 @@ protected:
     MailCache preparedCache()
     {
         signIn();
-        advance(2100ms);
+        EXPECT_TRUE(settleBackgroundWork());
         inbox = tutaFolder(Folder::Kind::inbox);
         MailCache cache = readCache();
         cache.unread.insert(inbox.id.at(1), 3);
@@ -129,7 +129,7 @@ TEST_F(CacheTest, WithoutASavedSessionOnlyTheICloudPartReturnsAndTutaBodiesGo)
 TEST_F(CacheTest, ABurstOfCounterChangesGivesOneWriteTwoSecondsAfterTheLast)
 {
     signIn();
-    advance(2100ms);
+    ASSERT_TRUE(settleBackgroundWork());
     ASSERT_TRUE(QFile::remove(harness.environment.cacheFile()));
     for (int change = 0; change < 10; ++change) {
         session().updateBadge();

@@ -20,8 +20,7 @@ protected:
     void signInAndCache()
     {
         signIn();
-        advance(2100ms);
-        ASSERT_TRUE(QFile::exists(harness.environment.cacheFile()));
+        ASSERT_TRUE(settleBackgroundWork());
     }
 
     QString mailSetsList() const { return tutaFolder(Folder::Kind::inbox).id.at(0); }
@@ -79,7 +78,7 @@ TEST_F(FolderLoadingTest, TheFeedServerAnswersForTheSessionWhileSignedIn)
     EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
     // A second folder load keeps the running server.
     const FeedServer *running = session().feedServer.get();
-    runTask(session().loadFolders());
+    ASSERT_TRUE(runAdvancing([this] { return session().loadFolders(); }));
     EXPECT_EQ(session().feedServer.get(), running);
     runTask(session().logout());
     EXPECT_FALSE(QFile::exists(*harness.environment.feedEndpointFile));
@@ -151,8 +150,7 @@ TEST_F(FolderLoadingTest, LinksAndMailtoWaitForTheFoldersOrGoOnAtOnce)
     session().open(QUrl(QStringLiteral("mailto:bob@x.nl")));
     EXPECT_EQ(session().pendingURL(), QUrl(QStringLiteral("mailto:bob@x.nl")));
     session().setCompose(std::nullopt);
-    runTask(session().loadFolders());
-    ASSERT_TRUE(session().compose());
+    ASSERT_TRUE(runAdvancing([this] { return session().loadFolders(); }));
     EXPECT_EQ(session().compose()->to, QStringLiteral("bob@x.nl"));
 }
 

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 // A session with the window's reactions, over the real bridge and the stand-in web client.
 class SessionRoad : public ::testing::Test {
@@ -84,6 +86,29 @@ protected:
             harness.clock.advance(std::chrono::milliseconds(100));
             return condition();
         }, std::chrono::seconds(20));
+    }
+
+    // Runs a task to its end while the clock moves on: a folder load may open the selected mail,
+    // which waits on the session's clock.
+    bool runAdvancing(std::function<QCoro::Task<>()> start)
+    {
+        const auto done = std::make_shared<bool>(false);
+        Async::spawn([start, done]() -> QCoro::Task<> {
+            co_await start();
+            *done = true;
+        }, &session());
+        return advanceUntil([&] { return *done; });
+    }
+
+    // Runs the clock until what a list load leaves behind (fetch-ahead, delayed reloads, the
+    // debounced cache save) has ended and the cache is on disk.
+    bool settleBackgroundWork()
+    {
+        const auto ended = [](const std::optional<Session::Task> &task) { return !task || task->isFinished(); };
+        return advanceUntil([&] {
+            return ended(session().fetchAheadTask) && ended(session().reloadTask()) && ended(session().cacheSaveTask)
+                && QFile::exists(harness.environment.cacheFile());
+        });
     }
 
     Folder tutaFolder(Folder::Kind kind) const

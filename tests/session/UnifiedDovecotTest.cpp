@@ -112,7 +112,7 @@ TEST_F(UnifiedDovecotTest, WhileTutaIsNotSignedInItsPartComesFromTheCache)
     const QString ann = QStringLiteral("unifiedcachedann");
     seed(ann, 3, QDateTime::currentDateTimeUtc());
     signIn();
-    advance(std::chrono::milliseconds(2100));
+    ASSERT_TRUE(settleBackgroundWork());
     const Folder tutaInbox = tutaFolder(Folder::Kind::inbox);
     const Session::Mails cached = readCache().mailsFor(tutaInbox);
     ASSERT_FALSE(cached.isEmpty());
