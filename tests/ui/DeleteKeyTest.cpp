@@ -2,7 +2,7 @@
 #include "support/RunTask.h"
 #include "ui/DeleteKeyFilter.h"
 #include "ui/Sheet.h"
-#include "ui/SubjectList.h"
+#include "ui/MailListView.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
