@@ -2,8 +2,6 @@
 
 #include "support/Json.h"
 
-#include <QJsonArray>
-
 namespace {
 
 constexpr qsizetype maxIdPieceLength = 512;
@@ -11,11 +9,10 @@ constexpr qsizetype maxIdPieceLength = 512;
 HTTPResponse notFound() { return HTTPResponse::error(404, "not found"); }
 HTTPResponse badRequest() { return HTTPResponse::error(400, "bad request"); }
 
-HTTPResponse ok(const QJsonValue &value)
+// An item that has no JSON form leaves the body empty; the status stands.
+HTTPResponse ok(const std::optional<QByteArray> &text)
 {
-    if (value.isUndefined())
-        return {200, {}}; // an item that has no JSON form: the status stands, the body stays empty
-    return {200, Json::compact(value)};
+    return {200, text.value_or(QByteArray())};
 }
 
 // The path without its query, cut into its non-empty pieces.
@@ -33,23 +30,6 @@ std::optional<bool> readFlag(const QByteArray &body)
     if (!json || !json->isObject())
         return std::nullopt;
     return Json::readBool(json->toObject().value(QStringLiteral("read")));
-}
-
-QJsonValue doneJson()
-{
-    return QJsonObject{{QStringLiteral("ok"), true}};
-}
-
-QJsonValue itemsJson(const QList<FeedItem> &items)
-{
-    QJsonArray array;
-    for (const FeedItem &item : items) {
-        const QJsonValue json = item.toJson();
-        if (json.isUndefined())
-            return json;
-        array.append(json);
-    }
-    return array;
 }
 
 } // namespace
@@ -88,7 +68,7 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
         co_return notFound();
 
     if (method == QLatin1String("GET") && pieces.size() == 2)
-        co_return ok(itemsJson(co_await m_provider->items()));
+        co_return ok(FeedItem::listText(co_await m_provider->items()));
 
     if (method == QLatin1String("GET") && pieces.size() == 4) {
         if (!isValidId(pieces[2]) || !isValidId(pieces[3]))
@@ -97,7 +77,7 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
         const auto item = co_await m_provider->item(id);
         if (!item)
             co_return notFound();
-        co_return ok(item->toJson());
+        co_return ok(item->toJsonText());
     }
 
     if (method == QLatin1String("POST") && pieces.size() == 5 && pieces[4] == QLatin1String("read")) {
@@ -108,7 +88,7 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
             co_return badRequest();
         const QStringList id = pieces.mid(2, 2);
         co_await m_provider->setRead(id, *read);
-        co_return ok(doneJson());
+        co_return ok(QByteArrayLiteral("{\"ok\":true}"));
     }
 
     co_return notFound();

@@ -1,6 +1,6 @@
 #include "tuta/TutaMail.h"
 
-#include "icloud/ICloudMail.h"
+#include "icloud/ICloudIds.h"
 #include "model/Compose.h"
 #include "support/Files.h"
 #include "tuta/BridgeValue.h"
@@ -91,7 +91,7 @@ QCoro::Task<std::optional<SentMail>> TutaMail::send(Compose compose, std::option
 
     // An answered iCloud mail is unknown to Tuta: the mail goes out as a new one.
     const auto &original = compose.original();
-    const bool answersICloud = original && ICloudMail::parse(original->id);
+    const bool answersICloud = original && ICloudIds::parse(original->id);
     QJsonObject message{
         {QStringLiteral("kind"), answersICloud ? QStringLiteral("new") : Compose::sendKind(compose.kind())},
         {QStringLiteral("sender"), *m_ownAddress},

@@ -4,6 +4,8 @@
 #include "support/ManualClock.h"
 #include "support/RunTask.h"
 
+#include <gtest/gtest.h>
+
 using namespace std::chrono_literals;
 
 namespace {
