@@ -1,6 +1,7 @@
 #include "ui/MailListView.h"
 
 #include "platform/ContactPhotos.h"
+#include "platform/Settings.h"
 #include "session/Session.h"
 #include "ui/ListKeys.h"
 #include "ui/MailListModel.h"
@@ -19,6 +20,7 @@ MailListView::MailListView(Session &session, ContactPhotos &photos, QWidget *par
     setAccessibleName(QStringLiteral("Berichten"));
     setModel(m_model);
     setItemDelegate(m_delegate);
+    m_delegate->setPreviewLines(int(session.settings().integer(QStringLiteral("previewLines")).value_or(1)));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(!m_model->hasSnoozedRows());
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -33,7 +33,7 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 {
     const auto kind = RowKind(index.data(SidebarModel::KindRole).toInt());
     if (kind == RowKind::error)
-        return {100, 2 * QFontMetrics(captionFont(option.font)).lineSpacing() + 6};
+        return {100, 2 * QFontMetrics(captionFont(option.font)).lineSpacing() + 10};
     return {100, std::max(iconSide, option.fontMetrics.height()) + 10};
 }
 

@@ -1,4 +1,5 @@
 #include "ListFixtures.h"
+#include "ui/MailListView.h"
 #include "WindowHarness.h"
 #include "support/RunTask.h"
 
@@ -96,6 +97,9 @@ TEST(Screenshots, ListBesideTwoSectionSidebar)
     errors.insert(user, QStringLiteral("Geen verbinding met iCloud: verbinding geweigerd"));
     session.setICloudErrors(errors);
     session.selectFolder(Folder::unifiedInbox());
+    // The loads of the unified inbox end (the iCloud part fails) before the rows are laid in.
+    ASSERT_TRUE(waitUntil([&] { return !session.isLoadingList(); }));
+    QTest::qWait(500);
     ASSERT_TRUE(waitUntil([&] { return !session.isLoadingList(); }));
 
     using namespace ListFixtures;
@@ -116,8 +120,14 @@ TEST(Screenshots, ListBesideTwoSectionSidebar)
     session.setMails({unread, attachment, read, snoozed, empty});
     session.setSelectedMailIDs({read.id});
     auto unreadCounts = session.icloudUnread();
-    unreadCounts.insert(user + QStringLiteral("/INBOX"), 1);
+    unreadCounts.insert(ICloudMail::folderId(user, QStringLiteral("INBOX")).join(QLatin1Char('/')), 1);
+    unreadCounts.insert(ICloudMail::folderId(user, QStringLiteral("Junk")).join(QLatin1Char('/')), 4);
     session.setICloudUnread(unreadCounts);
+    auto tutaCounts = session.unread();
+    for (const Folder &folder : session.folders())
+        if (folder.kind == Folder::Kind::inbox || folder.kind == Folder::Kind::trash)
+            tutaCounts.insert(folder.id.value(1), 12);
+    session.setUnreadCounters(tutaCounts);
     window.root().mailView()->list()->setFocus();
     save(window.window(), QStringLiteral("list-and-sidebar"));
 }
