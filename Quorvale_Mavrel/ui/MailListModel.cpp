@@ -4,6 +4,9 @@
 #include "session/Session.h"
 #include "ui/AccountColor.h"
 
+#include <QSet>
+#include <vector>
+
 namespace {
 
 // Fewer shared mails than this share of the larger list, or more moves than `movesAllowed`,
@@ -75,6 +78,28 @@ int MailListModel::row(const Id &id) const
             m_rows.insert(m_mails.at(i).id, int(i));
     }
     return m_rows.value(id, -1);
+}
+
+QList<int> MailListModel::rows(const QSet<Id> &ids) const
+{
+    constexpr qsizetype walkedAtMost = 16;
+    QList<int> found;
+    if (ids.isEmpty())
+        return found;
+    found.reserve(ids.size());
+    if (m_rows.isEmpty() && ids.size() <= walkedAtMost) {
+        for (qsizetype i = 0; i < m_mails.size() && found.size() < ids.size(); ++i) {
+            const Id &id = m_mails.at(i).id;
+            if (std::any_of(ids.cbegin(), ids.cend(), [&id](const Id &each) { return each == id; }))
+                found.append(int(i));
+        }
+        return found;
+    }
+    for (const Id &id : ids)
+        if (const int at = row(id); at >= 0)
+            found.append(at);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 MailRow MailListModel::mailRow(int row) const
@@ -170,42 +195,115 @@ void MailListModel::reset(QList<MailSummary> mails)
     endResetModel();
 }
 
-// Removes the rows that are gone, then walks the new list: a row in place that differs is
-// changed, a row further down is moved up, a new one is inserted (runs of new rows at once).
-// Gives up, untouched, when a reset is cheaper.
+namespace {
+
+// Which old rows stay and which new rows are new, found by walking both lists side by side and
+// looking a few rows ahead at a mismatch: the usual fresh list (new mail on top, some gone)
+// needs no hashing. None when the lists differ too much for that.
+bool alignNear(const QList<MailSummary> &old, const QList<MailSummary> &fresh, std::vector<char> &keepOld, std::vector<char> &isNew)
+{
+    constexpr qsizetype lookahead = 64;
+    constexpr qsizetype unmatchedAllowed = 4 * lookahead;
+    qsizetype unmatched = 0;
+    keepOld.assign(size_t(old.size()), 0);
+    isNew.assign(size_t(fresh.size()), 0);
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < fresh.size() && j < old.size()) {
+        if (fresh.at(i).id == old.at(j).id) {
+            keepOld[size_t(j++)] = 1;
+            ++i;
+            continue;
+        }
+        qsizetype inFresh = -1;
+        for (qsizetype d = 1; d <= lookahead && i + d < fresh.size(); ++d)
+            if (fresh.at(i + d).id == old.at(j).id) {
+                inFresh = d;
+                break;
+            }
+        qsizetype inOld = -1;
+        for (qsizetype d = 1; d <= lookahead && j + d < old.size(); ++d)
+            if (old.at(j + d).id == fresh.at(i).id) {
+                inOld = d;
+                break;
+            }
+        unmatched += inFresh < 0 && inOld < 0 ? 2 : std::max(inFresh, inOld);
+        if (unmatched > unmatchedAllowed)
+            return false;
+        if (inFresh < 0 && inOld < 0) {
+            // Both rows are unmatched nearby: the new one is new and the old one gone, as long
+            // as neither turns up later (checked once the walk is done).
+            isNew[size_t(i++)] = 1;
+            ++j;
+        } else if (inOld < 0 || (inFresh >= 0 && inFresh <= inOld)) {
+            for (qsizetype d = 0; d < inFresh; ++d)
+                isNew[size_t(i++)] = 1;
+        } else {
+            j += inOld;
+        }
+    }
+    for (; i < fresh.size(); ++i)
+        isNew[size_t(i)] = 1;
+    // A row taken for new must not be one of the old rows that stay, and the other way round:
+    // with the few unmatched rows checked against each other, a moved row is caught.
+    QList<const Id *> added;
+    QSet<Id> dropped;
+    for (qsizetype k = 0; k < fresh.size(); ++k)
+        if (isNew[size_t(k)])
+            added.append(&fresh.at(k).id);
+    if (added.size() > unmatchedAllowed)
+        return false;
+    for (qsizetype k = 0; k < old.size(); ++k)
+        if (!keepOld[size_t(k)])
+            dropped.insert(old.at(k).id);
+    return std::none_of(added.cbegin(), added.cend(), [&dropped](const Id *id) { return dropped.contains(*id); });
+}
+
+} // namespace
+
+// Finds the rows that stay, then removes the rows that are gone and walks the new list: a row
+// in place that differs is changed, a row further down is moved up, a new one is inserted
+// (runs of new rows at once). Gives up, untouched, when a reset is cheaper.
 bool MailListModel::patch(const QList<MailSummary> &mails)
 {
-    QHash<Id, int> wanted;
-    wanted.reserve(mails.size());
-    for (qsizetype i = 0; i < mails.size(); ++i)
-        wanted.insert(mails.at(i).id, int(i));
-    qsizetype shared = 0;
-    for (const MailSummary &mail : std::as_const(m_mails))
-        shared += wanted.contains(mail.id) ? 1 : 0;
-    if (shared < sharedAtLeast * double(std::max(mails.size(), m_mails.size())))
+    if (m_mails.isEmpty() || mails.isEmpty())
         return false;
-
-    // Rows out of order among the shared ones, counted before anything changes.
-    {
+    std::vector<char> keepOld;
+    std::vector<char> isNew;
+    if (!alignNear(m_mails, mails, keepOld, isNew)) {
+        // The general case: one index of the old rows.
+        QHash<Id, int> oldRows;
+        oldRows.reserve(m_mails.size());
+        for (qsizetype k = 0; k < m_mails.size(); ++k)
+            oldRows.insert(m_mails.at(k).id, int(k));
+        keepOld.assign(size_t(m_mails.size()), 0);
+        isNew.assign(size_t(mails.size()), 0);
+        qsizetype shared = 0;
         int moves = 0;
         int last = -1;
-        for (const MailSummary &mail : std::as_const(m_mails)) {
-            const auto found = wanted.constFind(mail.id);
-            if (found == wanted.cend())
+        for (qsizetype k = 0; k < mails.size(); ++k) {
+            const int at = oldRows.value(mails.at(k).id, -1);
+            if (at < 0) {
+                isNew[size_t(k)] = 1;
                 continue;
-            if (*found < last && ++moves > movesAllowed)
+            }
+            keepOld[size_t(at)] = 1;
+            ++shared;
+            if (at < last && ++moves > movesAllowed)
                 return false;
-            last = std::max(last, *found);
+            last = std::max(last, at);
         }
+        if (shared < sharedAtLeast * double(std::max(mails.size(), m_mails.size())))
+            return false;
     }
 
     for (qsizetype end = m_mails.size(); end > 0;) {
-        if (wanted.contains(m_mails.at(end - 1).id)) {
+        if (keepOld[size_t(end - 1)]) {
             --end;
             continue;
         }
         qsizetype begin = end - 1;
-        while (begin > 0 && !wanted.contains(m_mails.at(begin - 1).id))
+        while (begin > 0 && !keepOld[size_t(begin - 1)])
             --begin;
         beginRemoveRows({}, int(begin), int(end - 1));
         m_mails.remove(begin, end - begin);
@@ -213,20 +311,16 @@ bool MailListModel::patch(const QList<MailSummary> &mails)
         end = begin;
     }
 
-    QSet<Id> present;
-    present.reserve(m_mails.size());
-    for (const MailSummary &mail : std::as_const(m_mails))
-        present.insert(mail.id);
     for (qsizetype i = 0; i < mails.size();) {
         const MailSummary &target = mails.at(i);
-        if (!present.contains(target.id)) {
+        if (isNew[size_t(i)]) {
             qsizetype runEnd = i + 1;
-            while (runEnd < mails.size() && !present.contains(mails.at(runEnd).id))
+            while (runEnd < mails.size() && isNew[size_t(runEnd)])
                 ++runEnd;
             beginInsertRows({}, int(i), int(runEnd - 1));
             m_mails.insert(i, runEnd - i, MailSummary());
-            for (qsizetype j = i; j < runEnd; ++j)
-                m_mails[j] = mails.at(j);
+            for (qsizetype k = i; k < runEnd; ++k)
+                m_mails[k] = mails.at(k);
             endInsertRows();
             i = runEnd;
             continue;

@@ -27,6 +27,9 @@ public:
     const QList<MailSummary> &mails() const { return m_mails; }
     // The row of a mail, or -1.
     int row(const Id &id) const;
+    // The rows of these mails that are listed, ascending. A few are found by a plain walk, so a
+    // fresh list needs no index to show its selection.
+    QList<int> rows(const QSet<Id> &ids) const;
     // What the delegate paints for a row.
     MailRow mailRow(int row) const;
     const MailSummary &mailAt(int row) const { return m_mails.at(row); }

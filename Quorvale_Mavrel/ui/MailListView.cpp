@@ -94,14 +94,7 @@ void MailListView::showSessionSelection(bool scroll)
 {
     if (m_syncing)
         return;
-    QList<int> rows;
-    rows.reserve(m_session.selectedMailIDs().size());
-    for (const Id &id : m_session.selectedMailIDs()) {
-        const int row = m_model->row(id);
-        if (row >= 0)
-            rows.append(row);
-    }
-    std::sort(rows.begin(), rows.end());
+    const QList<int> rows = m_model->rows(m_session.selectedMailIDs());
     QItemSelection selection;
     for (qsizetype i = 0; i < rows.size();) {
         qsizetype end = i;

@@ -9,6 +9,7 @@
 #include "ui/NamedColors.h"
 #include "ui/SearchFooter.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
@@ -100,6 +101,43 @@ TEST_F(ListColumnTest, FolderSwitchShowsCachedRowsThenTheLoadedOnesKeepingTheSel
     EXPECT_EQ(model().mailAt(list().currentIndex().row()).id, chosen.id);
     EXPECT_EQ(session().selectedMailIDs(), Session::IdSet{chosen.id});
     EXPECT_NEAR(list().verticalScrollBar()->value(), scroll, model().rowCount() > 0 ? list().sizeHintForRow(0) + 1 : 1);
+}
+
+TEST_F(ListColumnTest, FreshListsArePatchedIntoExactlyTheNewRows)
+{
+    using ListFixtures::mail;
+    QList<MailSummary> base;
+    for (int n = 0; n < 300; ++n)
+        base.append(mail(QString::number(n), QStringLiteral("Afzender %1").arg(n), QStringLiteral("Bericht %1").arg(n), n % 2 == 0));
+    const auto fresh = [](int n) { return mail(QStringLiteral("new-%1").arg(n), QStringLiteral("Nieuw"), QStringLiteral("Nieuw"), true); };
+    struct Case {
+        const char *name;
+        std::function<QList<MailSummary>(QList<MailSummary>)> change;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"new on top, gone at the end", [&](QList<MailSummary> l) { l.remove(290, 10); for (int n = 0; n < 10; ++n) l.prepend(fresh(n)); return l; }, false},
+        {"gone in the middle", [](QList<MailSummary> l) { l.remove(100, 30); return l; }, false},
+        {"new in the middle", [&](QList<MailSummary> l) { l.insert(150, fresh(1)); l.insert(20, fresh(2)); return l; }, false},
+        {"one marked read", [](QList<MailSummary> l) { l[7].unread = false; l[8].subject = QStringLiteral("Ander"); return l; }, false},
+        {"one moved far up", [](QList<MailSummary> l) { l.move(250, 3); return l; }, false},
+        {"one moved far down", [](QList<MailSummary> l) { l.move(3, 250); return l; }, false},
+        {"two swapped", [](QList<MailSummary> l) { l.swapItemsAt(10, 11); return l; }, false},
+        {"gone everywhere", [](QList<MailSummary> l) { for (int n = 290; n >= 0; n -= 7) l.removeAt(n); return l; }, false},
+        {"reversed", [](QList<MailSummary> l) { std::reverse(l.begin(), l.end()); return l; }, true},
+        {"nothing shared", [&](QList<MailSummary>) { QList<MailSummary> l; for (int n = 0; n < 300; ++n) l.append(fresh(n)); return l; }, true},
+        {"emptied", [](QList<MailSummary>) { return QList<MailSummary>(); }, true},
+    };
+    QAbstractItemModelTester tester(&model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (const Case &c : cases) {
+        session().setMails(base);
+        const QList<MailSummary> target = c.change(base);
+        session().setMails(target);
+        EXPECT_EQ(model().mails(), target) << c.name;
+        EXPECT_EQ(model().lastApplyReset(), c.reset) << c.name;
+        for (qsizetype i = 0; i < target.size(); i += 37)
+            EXPECT_EQ(model().row(target.at(i).id), int(i)) << c.name;
+    }
 }
 
 TEST_F(ListColumnTest, SelectionRunsBothWaysWithOneWritePerChange)
