@@ -32,6 +32,7 @@ struct SidebarModel::Node {
     std::optional<QColor> color;
     Node *parent = nullptr;
     int row = 0;
+    mutable qint64 shownBadge = 0; // the badge last handed out, so a counter change touches only its rows
     std::vector<std::unique_ptr<Node>> children;
 
     Node &add(std::unique_ptr<Node> child)
@@ -135,14 +136,17 @@ void SidebarModel::countersChanged()
     emitBadges(*m_root);
 }
 
-void SidebarModel::emitBadges(const Node &node)
+void SidebarModel::emitBadges(Node &node)
 {
-    if (node.children.empty())
-        return;
-    const QModelIndex parent = &node == m_root.get() ? QModelIndex() : createIndex(node.row, 0, const_cast<Node *>(&node));
-    emit dataChanged(index(0, 0, parent), index(int(node.children.size()) - 1, 0, parent), {BadgeRole});
-    for (const auto &child : node.children)
+    for (const auto &child : node.children) {
+        const qint64 now = badge(*child);
+        if (now != child->shownBadge) {
+            child->shownBadge = now;
+            const QModelIndex changed = createIndex(child->row, 0, child.get());
+            emit dataChanged(changed, changed, {BadgeRole});
+        }
         emitBadges(*child);
+    }
 }
 
 qint64 SidebarModel::badge(const Node &node) const
@@ -209,7 +213,8 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case KindRole:
         return int(item.kind);
     case BadgeRole:
-        return badge(item);
+        item.shownBadge = badge(item);
+        return item.shownBadge;
     case SymbolRole:
         if (item.kind == RowKind::folder)
             return item.symbol.isEmpty() ? folderSymbol(*item.folder) : item.symbol;
@@ -288,6 +293,7 @@ void SidebarModel::setExpanded(const QModelIndex &index, bool expanded)
     } else if (item.kind == RowKind::more) {
         m_moreOpen = stringSetToggling(item.key, m_moreOpen, expanded);
         m_session.settings().setText(moreOpenKey, m_moreOpen);
+        node(index)->shownBadge = badge(item);
         emit dataChanged(index, index, {BadgeRole});
     }
 }

@@ -53,7 +53,7 @@ private:
     struct Node;
 
     void countersChanged();
-    void emitBadges(const Node &node);
+    void emitBadges(Node &node);
     qint64 badge(const Node &node) const;
     void addFolders(Node &parent, const QString &key, const QList<Folder> &folders);
     Node *node(const QModelIndex &index) const;
