@@ -1,4 +1,4 @@
-#include "Keychain.h"
+#include "BenchEnvironment.h"
 #include "Session.h"
 #include "platform/ContactPhotos.h"
 #include "ui/MailListModel.h"
@@ -27,11 +27,6 @@
 namespace {
 
 constexpr int mailCount = 100000;
-
-QString webFolder()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../resources/web"));
-}
 
 // An address book that is never there: every avatar shows initials.
 class NoContacts : public ContactStore {
@@ -68,15 +63,7 @@ QList<MailSummary> mails(const QString &tag, int count = mailCount)
 struct Fixture {
     Fixture()
     {
-        const QString service = QStringLiteral("nl.quorvale.mavrel.bench.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        environment.dataFolder = dir.filePath(QStringLiteral("data/Mavrel"));
-        environment.tempFolder = dir.path();
-        environment.webFolder = webFolder();
-        environment.profilePath = dir.filePath(QStringLiteral("profile"));
-        environment.keychainService = service;
-        environment.olderKeychainService = service + QStringLiteral(".older");
-        environment.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
-        session = std::make_unique<Session>(environment);
+        session = std::make_unique<Session>(benchEnvironment(dir));
         photos = std::make_unique<ContactPhotos>(std::make_shared<NoContacts>());
         view = std::make_unique<MailListView>(*session, *photos);
         view->resize(400, 800);
@@ -99,7 +86,6 @@ struct Fixture {
     }
 
     QTemporaryDir dir;
-    SessionEnvironment environment;
     std::unique_ptr<Session> session;
     std::unique_ptr<ContactPhotos> photos;
     std::unique_ptr<MailListView> view;

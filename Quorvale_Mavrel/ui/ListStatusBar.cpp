@@ -1,20 +1,19 @@
 #include "ui/ListStatusBar.h"
 
-#include "async/Spawn.h"
 #include "session/Session.h"
 #include "ui/Icons.h"
+#include "ui/ProgressLabel.h"
+#include "ui/SessionTask.h"
 #include "ui/SessionWatch.h"
-#include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 ListStatusBar::ListStatusBar(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_errorRow(new QWidget(this)), m_errorText(new QLabel(m_errorRow)),
-      m_retry(new QPushButton(QStringLiteral("Opnieuw"), m_errorRow)), m_updatingRow(new QWidget(this))
+      m_retry(new QPushButton(QStringLiteral("Opnieuw"), m_errorRow)), m_updatingRow(new ProgressLabel(QStringLiteral("Bijwerken…"), TextStyles::caption(), 4, this))
 {
     setObjectName(QStringLiteral("listStatusBar"));
     setAutoFillBackground(true);
@@ -27,11 +26,7 @@ ListStatusBar::ListStatusBar(Session &session, QWidget *parent)
     m_errorText->setFont(TextStyles::callout());
     m_errorText->setMaximumHeight(2 * m_errorText->fontMetrics().lineSpacing() + 2);
     TextStyles::makeSecondary(m_errorText);
-    m_retry->setFlat(true);
-    m_retry->setFont(TextStyles::callout());
-    m_retry->setCursor(Qt::PointingHandCursor);
-    m_retry->setAccessibleName(m_retry->text());
-    m_retry->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
+    TextStyles::makeLink(m_retry);
     auto *errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(10, 6, 10, 6);
     errorLayout->setSpacing(8);
@@ -39,30 +34,13 @@ ListStatusBar::ListStatusBar(Session &session, QWidget *parent)
     errorLayout->addWidget(m_errorText, 1);
     errorLayout->addWidget(m_retry);
 
-    auto *updating = new QLabel(QStringLiteral("Bijwerken…"), m_updatingRow);
-    updating->setFont(TextStyles::callout());
-    TextStyles::makeSecondary(updating);
-    auto *updatingLayout = new QHBoxLayout(m_updatingRow);
-    updatingLayout->setContentsMargins(4, 4, 4, 4);
-    updatingLayout->setSpacing(6);
-    updatingLayout->addStretch(1);
-    updatingLayout->addWidget(new Spinner(10, m_updatingRow));
-    updatingLayout->addWidget(updating);
-    updatingLayout->addStretch(1);
-
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_errorRow);
     layout->addWidget(m_updatingRow);
 
-    connect(m_retry, &QPushButton::clicked, this, [this] {
-        const QPointer<Session> target(&m_session);
-        Async::spawn([target]() -> QCoro::Task<> {
-            if (target)
-                co_await target->loadList();
-        });
-    });
+    connect(m_retry, &QPushButton::clicked, this, [this] { SessionTask::start(m_session, &Session::loadList); });
     auto *watch = new SessionWatch(&m_session, this);
     connect(watch, &SessionWatch::changed, this, &ListStatusBar::update);
     update();

@@ -1,12 +1,12 @@
 #include "ui/MailListColumn.h"
 
-#include "async/Spawn.h"
 #include "session/Session.h"
 #include "ui/ContentUnavailableView.h"
 #include "ui/Icons.h"
 #include "ui/ListStatusBar.h"
 #include "ui/MailListView.h"
 #include "ui/SearchFooter.h"
+#include "ui/SessionTask.h"
 #include "ui/SessionWatch.h"
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
@@ -17,7 +17,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -112,13 +111,7 @@ void MailListColumn::addToToolbar(QToolBar *toolbar, QWidget *slot)
     m_refresh->setObjectName(QStringLiteral("Vernieuwen"));
     m_refresh->setToolTip(QStringLiteral("Haal nieuwe post op (%1)")
                               .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N).toString(QKeySequence::NativeText)));
-    connect(m_refresh, &QAction::triggered, this, [this] {
-        const QPointer<Session> target(&m_session);
-        Async::spawn([target]() -> QCoro::Task<> {
-            if (target)
-                co_await target->refresh();
-        });
-    });
+    connect(m_refresh, &QAction::triggered, this, [this] { SessionTask::start(m_session, &Session::refresh); });
     auto *spinner = new Spinner(16);
     spinner->setAccessibleName(QStringLiteral("Vernieuwen…"));
     spinner->setContentsMargins(6, 0, 6, 0);

@@ -1,16 +1,15 @@
 #include "ui/SearchFooter.h"
 
-#include "async/Spawn.h"
 #include "session/Session.h"
 #include "tuta/BridgeValue.h"
 #include "ui/DateFormats.h"
+#include "ui/SessionTask.h"
 #include "ui/SessionWatch.h"
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 SearchFooter::SearchFooter(Session &session, QWidget *parent)
@@ -24,11 +23,7 @@ SearchFooter::SearchFooter(Session &session, QWidget *parent)
     m_status->setTextFormat(Qt::PlainText);
     m_status->setFont(TextStyles::callout());
     TextStyles::makeSecondary(m_status);
-    m_extend->setFlat(true);
-    m_extend->setFont(TextStyles::callout());
-    m_extend->setCursor(Qt::PointingHandCursor);
-    m_extend->setAccessibleName(m_extend->text());
-    m_extend->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
+    TextStyles::makeLink(m_extend);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
@@ -37,13 +32,7 @@ SearchFooter::SearchFooter(Session &session, QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(m_extend);
 
-    connect(m_extend, &QPushButton::clicked, this, [this] {
-        const QPointer<Session> target(&m_session);
-        Async::spawn([target]() -> QCoro::Task<> {
-            if (target)
-                co_await target->extendSearchIndex();
-        });
-    });
+    connect(m_extend, &QPushButton::clicked, this, [this] { SessionTask::start(m_session, &Session::extendSearchIndex); });
     auto *watch = new SessionWatch(&m_session, this);
     connect(watch, &SessionWatch::changed, this, &SearchFooter::update);
     update();

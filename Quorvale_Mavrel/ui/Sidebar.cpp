@@ -3,18 +3,16 @@
 #include "session/Session.h"
 #include "ui/SidebarDelegate.h"
 #include "ui/SidebarModel.h"
-#include "ui/Spinner.h"
+#include "ui/ProgressLabel.h"
 #include "ui/TextStyles.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 Sidebar::Sidebar(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_model(new SidebarModel(session, this)), m_tree(new QTreeView(this)),
-      m_connecting(new QWidget(this))
+      m_connecting(new ProgressLabel(QStringLiteral("Tuta verbinden…"), TextStyles::caption(), 8, this))
 {
     setObjectName(QStringLiteral("sidebar"));
     m_tree->setObjectName(QStringLiteral("folders"));
@@ -28,19 +26,6 @@ Sidebar::Sidebar(Session &session, QWidget *parent)
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setAnimated(false);
     m_tree->setExpandsOnDoubleClick(true);
-
-    auto *label = new QLabel(QStringLiteral("Tuta verbinden…"), m_connecting);
-    QFont caption = label->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    label->setFont(caption);
-    TextStyles::makeSecondary(label);
-    auto *connectingLayout = new QHBoxLayout(m_connecting);
-    connectingLayout->setContentsMargins(8, 8, 8, 8);
-    connectingLayout->setSpacing(6);
-    connectingLayout->addStretch(1);
-    connectingLayout->addWidget(new Spinner(10, m_connecting));
-    connectingLayout->addWidget(label);
-    connectingLayout->addStretch(1);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,26 +5,14 @@
 #include "platform/ContactPhotos.h"
 #include "platform/EDSContactStore.h"
 #include "support/RunTask.h"
+#include "support/TestImages.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <gtest/gtest.h>
 
 // The desktop's address book through the real Evolution Data Server on a private bus: a
 // contact added through libebook with a photo and two addresses, and a company.
 
 namespace {
-
-QByteArray png()
-{
-    QImage image(QSize(96, 96), QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
 
 void addContact(EBookClient *book, const char *given, const char *family, const char *organisation,
                 const QList<QByteArray> &addresses, const QByteArray &photo)
@@ -70,7 +58,7 @@ protected:
         EClient *client = e_book_client_connect_sync(source, 30, nullptr, &error);
         ASSERT_TRUE(client) << (error ? error->message : "");
         EBookClient *book = E_BOOK_CLIENT(client);
-        addContact(book, "Anna", "de Vries", nullptr, {"Anna@Example.org", "anna.werk@example.org"}, png());
+        addContact(book, "Anna", "de Vries", nullptr, {"Anna@Example.org", "anna.werk@example.org"}, testPNG(QSize(96, 96), Qt::darkGreen));
         addContact(book, nullptr, nullptr, "Boekhandel De Vries", {"info@boekhandel.example.nl"}, {});
         g_object_unref(client);
         g_object_unref(source);

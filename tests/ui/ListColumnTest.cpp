@@ -24,21 +24,10 @@
 
 namespace {
 
-using Kind = Session::State::Kind;
 
-class ListColumnTest : public ::testing::Test {
+class ListColumnTest : public ListFixtures::SignedInWindowTest {
 protected:
-    void SetUp() override
-    {
-        window.start();
-        window.harness.signIn();
-        ASSERT_EQ(session().state(), Kind::loggedIn);
-        ASSERT_TRUE(waitUntil([this] { return !session().folders().isEmpty(); }));
-        drainEvents();
-    }
-
-    Session &session() const { return window.session(); }
-    MailListColumn &column() const { return *window.root().mailView()->listColumn(); }
+    MailListColumn &column() const { return *mailView().listColumn(); }
     MailListView &list() const { return *column().list(); }
     MailListModel &model() const { return *list().mailModel(); }
 
@@ -65,7 +54,6 @@ protected:
         return rows.size() == 1 ? model().mailAt(rows.first().row()).id : Id();
     }
 
-    WindowHarness window;
 };
 
 TEST_F(ListColumnTest, FolderSwitchShowsCachedRowsThenTheLoadedOnesKeepingTheSelection)

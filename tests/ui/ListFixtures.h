@@ -3,9 +3,12 @@
 #include "icloud/ICloudMail.h"
 #include "model/Folder.h"
 #include "model/MailSummary.h"
+#include "WindowHarness.h"
 #include "session/Session.h"
+#include "support/RunTask.h"
 
 #include <QDateTime>
+#include <gtest/gtest.h>
 #include <memory>
 
 // Mails, folders and iCloud accounts for the list and sidebar tests, laid into the session as
@@ -81,5 +84,23 @@ inline void addICloudAccount(Session &session, const QString &user)
     session.setICloudFolders(folders);
     session.setICloudAccounts(accounts);
 }
+
+// The real window, signed in to the demo account with its folders loaded.
+class SignedInWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.start();
+        window.harness.signIn();
+        ASSERT_EQ(session().state(), Session::State::Kind::loggedIn);
+        ASSERT_TRUE(waitUntil([this] { return !session().folders().isEmpty(); }));
+        drainEvents();
+    }
+
+    Session &session() const { return window.session(); }
+    MailView &mailView() const { return *window.root().mailView(); }
+
+    WindowHarness window;
+};
 
 } // namespace ListFixtures

@@ -15,24 +15,13 @@
 
 namespace {
 
-using Kind = Session::State::Kind;
 using RowKind = SidebarModel::RowKind;
 
 const QString user = QStringLiteral("jan@icloud.com");
 
-class SidebarTest : public ::testing::Test {
+class SidebarTest : public ListFixtures::SignedInWindowTest {
 protected:
-    void SetUp() override
-    {
-        window.start();
-        window.harness.signIn();
-        ASSERT_EQ(session().state(), Kind::loggedIn);
-        ASSERT_TRUE(waitUntil([this] { return !session().folders().isEmpty(); }));
-        drainEvents();
-    }
-
-    Session &session() const { return window.session(); }
-    Sidebar &sidebar() const { return *window.root().mailView()->sidebar(); }
+    Sidebar &sidebar() const { return *mailView().sidebar(); }
     SidebarModel &model() const { return *sidebar().sidebarModel(); }
 
     QStringList titles(const QModelIndex &parent = {}) const
@@ -59,7 +48,6 @@ protected:
         return {};
     }
 
-    WindowHarness window;
 };
 
 TEST_F(SidebarTest, WithoutICloudTheTutaFoldersAreFlatMainFirstRestUnderMeer)

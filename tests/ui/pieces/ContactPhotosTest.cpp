@@ -1,8 +1,7 @@
 #include "platform/ContactPhotos.h"
 #include "support/RunTask.h"
+#include "support/TestImages.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -10,17 +9,6 @@
 // The photo cache and the access answer over an address book of the test's own.
 
 namespace {
-
-QByteArray png(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return data;
-}
 
 class FakeStore : public ContactStore {
 public:
@@ -70,7 +58,7 @@ TEST(ContactPhotos, AccessAndCacheTable)
     for (const Case &c : cases) {
         auto store = std::make_shared<FakeStore>();
         store->granted = c.granted;
-        store->photos.insert(anna, png({48, 48}));
+        store->photos.insert(anna, testPNG({48, 48}));
         store->photos.insert(QStringLiteral("bad@example.org"), QByteArray("not an image"));
         ContactPhotos photos(store);
         int found = 0;
@@ -93,7 +81,7 @@ TEST(ContactPhotos, AccessAndCacheTable)
 TEST(ContactPhotos, PainterGetsNothingAtOnceThenASignal)
 {
     auto store = std::make_shared<FakeStore>();
-    store->photos.insert(QStringLiteral("anna@example.org"), png({300, 200}));
+    store->photos.insert(QStringLiteral("anna@example.org"), testPNG({300, 200}));
     ContactPhotos photos(store);
     QSignalSpy found(&photos, &ContactPhotos::photoFound);
     EXPECT_FALSE(photos.cachedPhoto(QStringLiteral("Anna@example.org")));
@@ -111,8 +99,8 @@ TEST(ContactPhotos, DecodeRefusesAbsurdAndBrokenImages)
 {
     EXPECT_FALSE(ContactPhotos::decode(QByteArray()));
     EXPECT_FALSE(ContactPhotos::decode(QByteArray("\x89PNG\r\n\x1a\n broken", 16)));
-    EXPECT_FALSE(ContactPhotos::decode(png({5000, 10})));
-    const auto small = ContactPhotos::decode(png({20, 30}));
+    EXPECT_FALSE(ContactPhotos::decode(testPNG({5000, 10})));
+    const auto small = ContactPhotos::decode(testPNG({20, 30}));
     ASSERT_TRUE(small);
     EXPECT_EQ(small->size(), QSize(20, 30));
 }
