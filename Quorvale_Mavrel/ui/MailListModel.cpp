@@ -136,11 +136,11 @@ void MailListModel::readSnoozes()
         snoozed.insert(entry.mailId, entry.until);
     if (snoozed == m_snoozed)
         return;
+    // Snoozed rows are taller: the view lays the rows out again, keeping selection and scroll.
+    emit layoutAboutToBeChanged();
     m_snoozed = std::move(snoozed);
     countSnoozedShown();
-    // Snoozed rows are taller: the view lays the rows out again.
-    beginResetModel();
-    endResetModel();
+    emit layoutChanged();
 }
 
 void MailListModel::readAccounts()

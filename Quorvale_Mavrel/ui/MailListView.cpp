@@ -36,6 +36,10 @@ MailListView::MailListView(Session &session, ContactPhotos &photos, QWidget *par
         if (!m_syncing)
             showSessionSelection(false);
     });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (uniformItemSizes() == m_model->hasSnoozedRows())
+            setUniformItemSizes(!m_model->hasSnoozedRows());
+    });
     connect(&m_session, &Session::selectionChanged, this, [this] { showSessionSelection(true); });
     connect(&photos, &ContactPhotos::photoFound, m_model, &MailListModel::senderChanged);
     connect(this, &QWidget::customContextMenuRequested, this, &MailListView::openContextMenu);

@@ -128,6 +128,25 @@ TEST_F(ListColumnTest, FreshListsArePatchedIntoExactlyTheNewRows)
     }
 }
 
+TEST_F(ListColumnTest, ASnoozedMailGetsItsTallerRowKeepingTheSelection)
+{
+    open(folderNamed(QStringLiteral("Inbox")));
+    ASSERT_GE(model().rowCount(), 3);
+    const MailSummary chosen = model().mailAt(1);
+    session().setSelectedMailIDs({chosen.id});
+    drainEvents();
+    const int plain = list().visualRect(model().index(2)).height();
+    auto snoozes = session().snoozes();
+    snoozes.snooze(model().mailAt(2).id, Date::now().addingSeconds(86400));
+    session().setSnoozes(snoozes);
+    drainEvents();
+    EXPECT_FALSE(list().uniformItemSizes());
+    EXPECT_GT(list().visualRect(model().index(2)).height(), plain);
+    EXPECT_EQ(list().visualRect(model().index(0)).height(), plain);
+    EXPECT_EQ(selectedInView(), chosen.id);
+    EXPECT_TRUE(model().mailRow(2).snoozedUntil);
+}
+
 TEST_F(ListColumnTest, SelectionRunsBothWaysWithOneWritePerChange)
 {
     open(folderNamed(QStringLiteral("Inbox")));
