@@ -2,6 +2,7 @@
 #include "ui/DateFormats.h"
 #include "ui/ListEmptyState.h"
 #include "ui/ListStatusBar.h"
+#include "ui/LooksLikeNewsletterBar.h"
 #include "ui/MailListColumn.h"
 #include "ui/SearchFooter.h"
 
@@ -102,6 +103,33 @@ TEST(DateFormats, LongDateWithoutWeekdayAndMonthWithYear)
 TEST(MailListColumn, NoResultsTitleQuotesTheText)
 {
     EXPECT_EQ(MailListColumn::noResultsTitle(QStringLiteral("factuur")), QStringLiteral("Geen resultaten voor “factuur”"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LooksLikeNewsletterBar, ButtonShowsTheSenderVerbatimAndTheTooltipTheAddress)
+{
+    struct Case {
+        const char *name;
+        const char *address;
+        const char *title;
+        const char *tooltipHas;
+    };
+    const Case cases[] = {
+        {"Fietsbond Nieuws", "nieuws@fietsbond.nl", "Altijd voor Fietsbond Nieuws", "Mail van nieuws@fietsbond.nl gaat voortaan"},
+        {"", "info@winkel.nl", "Altijd voor info@winkel.nl", "Mail van info@winkel.nl gaat voortaan"},
+        {"Boeken & Zo", "post@boeken.nl", "Altijd voor Boeken && Zo", "Mail van post@boeken.nl"},
+        {"<b>Vet</b>", "x<y@z.nl", "Altijd voor <b>Vet</b>", "x&lt;y@z.nl"},
+    };
+    for (const Case &c : cases) {
+        MailSummary mail;
+        mail.senderName = QString::fromUtf8(c.name);
+        mail.senderAddress = QString::fromUtf8(c.address);
+        EXPECT_EQ(LooksLikeNewsletterBar::alwaysTitle(mail), QString::fromUtf8(c.title)) << c.name;
+        EXPECT_TRUE(LooksLikeNewsletterBar::alwaysToolTip(mail).contains(QString::fromUtf8(c.tooltipHas))) << c.name;
+    }
 }
 
 } // namespace
