@@ -1,3 +1,4 @@
+#include "BenchEnvironment.h"
 #include "Keychain.h"
 #include "Session.h"
 #include "model/MailCache.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int lists = 40;
 constexpr int mailsPerList = 50;
-
-QString webFolder()
-{
-    return QFileInfo(QStringLiteral(__FILE__)).dir().absoluteFilePath(QStringLiteral("../resources/web"));
-}
 
 Folder folder(int n)
 {
@@ -84,18 +80,8 @@ public:
 void window_shown_from_cache(benchmark::State &state)
 {
     QTemporaryDir dir;
-    SessionEnvironment environment;
-    const QString service = QStringLiteral("nl.quorvale.mavrel.bench.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    environment.dataFolder = dir.filePath(QStringLiteral("data/Mavrel"));
-    environment.tempFolder = dir.path();
-    environment.webFolder = webFolder();
-    environment.profilePath = dir.filePath(QStringLiteral("profile"));
-    environment.keychainService = service;
-    environment.olderKeychainService = service + QStringLiteral(".older");
-    environment.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
-    environment.feedEndpointFile = dir.filePath(QStringLiteral("feed.json"));
-
-    const Keychain keychain(service, environment.olderKeychainService);
+    const SessionEnvironment environment = benchEnvironment(dir);
+    const Keychain keychain(environment.keychainService, environment.olderKeychainService);
     const QByteArray key = keychain.cacheKey().bytes;
     QDir().mkpath(environment.dataFolder);
     filledCache().save(environment.cacheFile(), key);

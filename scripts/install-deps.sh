@@ -10,6 +10,7 @@ packages=(
   libssl-dev libicu-dev libsecret-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgmime-3.0-dev
+  evolution-data-server libebook1.2-dev
   dbus dbus-x11 gnome-keyring
   dovecot-imapd python3 python3-aiosmtpd openssl
   xvfb xauth openbox python3-dbusmock libqt6svg6

@@ -470,6 +470,16 @@ public:
     // Sends the iCloud message that waits out its delay now; the task that submits it.
     std::optional<Task> submitPendingICloudSend();
 
+    // ---- What the list column calls of newsletters and search (SessionListColumn.cpp until
+    // ---- their own files fill them).
+
+    bool hasFeedFolder() const;
+    void selectNextUnreadNewsletter();
+    void alwaysToFeed();
+    // The reaction to a new search text (the signal searchTextChanged() has the plain name).
+    void searchTextEdited();
+    QCoro::Task<> extendSearchIndex();
+
 signals:
     void stateChanged();
     void foldersChanged();

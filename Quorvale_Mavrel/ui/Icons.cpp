@@ -32,6 +32,11 @@ const QHash<QString, QString> &themeNames()
         {QStringLiteral("envelope"), QStringLiteral("mail-unread")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
         {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("tray"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("paperplane"), QStringLiteral("mail-folder-sent")},
+        {QStringLiteral("folder"), QStringLiteral("folder")},
+        {QStringLiteral("paperclip"), QStringLiteral("mail-attachment")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
     };
     return names;
 }

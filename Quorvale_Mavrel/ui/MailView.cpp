@@ -1,16 +1,17 @@
 #include "ui/MailView.h"
 
 #include "async/Spawn.h"
+#include "platform/ContactPhotos.h"
 #include "session/Session.h"
 #include "ui/Confirmations.h"
 #include "ui/DeleteKeyFilter.h"
 #include "ui/DetailColumn.h"
-#include "ui/FolderList.h"
 #include "ui/Icons.h"
+#include "ui/MailListColumn.h"
 #include "ui/MailSheets.h"
 #include "ui/NoticeOverlay.h"
 #include "ui/SessionWatch.h"
-#include "ui/SubjectList.h"
+#include "ui/Sidebar.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -47,18 +48,18 @@ void start(Session &session, QCoro::Task<> (Session::*operation)())
 
 MailView::MailView(Session &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_toolbar(new QToolBar(this)), m_searchSlot(new QWidget(m_toolbar)),
-      m_splitter(new QSplitter(Qt::Horizontal, this)), m_folders(new FolderList(session, m_splitter)),
-      m_list(new SubjectList(session, m_splitter)), m_detail(new DetailColumn(session, m_splitter)),
+      m_splitter(new QSplitter(Qt::Horizontal, this)), m_sidebar(new Sidebar(session, m_splitter)),
+      m_listColumn(new MailListColumn(session, ContactPhotos::shared(), m_splitter)), m_detail(new DetailColumn(session, m_splitter)),
       m_confirmations(new Confirmations(session, this)), m_sheets(new MailSheets(session, this)),
       m_notices(nullptr), m_shownFolder(session.selectedFolder()), m_singleSelection(single(session.selectedMailIDs()))
 {
     setObjectName(QStringLiteral("mailView"));
     buildToolbar();
 
-    m_folders->setMinimumWidth(sidebarMinimum);
-    m_list->setMinimumWidth(listMinimum);
-    m_splitter->addWidget(m_folders);
-    m_splitter->addWidget(m_list);
+    m_sidebar->setMinimumWidth(sidebarMinimum);
+    m_listColumn->setMinimumWidth(listMinimum);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_listColumn);
     m_splitter->addWidget(m_detail);
     m_splitter->setCollapsible(1, false);
     m_splitter->setStretchFactor(0, 0);
@@ -111,9 +112,16 @@ void MailView::buildToolbar()
     slotLayout->setContentsMargins(0, 0, 0, 0);
     m_toolbar->addWidget(m_searchSlot);
 
+    m_listColumn->addToToolbar(m_toolbar, m_searchSlot);
+
     auto *watch = new SessionWatch(&m_session, this);
     connect(watch, &SessionWatch::changed, this, &MailView::updateToolbar);
     updateToolbar();
+}
+
+MailListView *MailView::list() const
+{
+    return m_listColumn->list();
 }
 
 QAction *MailView::toolbarAction(const QString &title) const

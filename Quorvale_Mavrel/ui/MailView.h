@@ -8,14 +8,15 @@
 
 class Confirmations;
 class DetailColumn;
-class FolderList;
+class MailListColumn;
+class MailListView;
 class MailSheets;
 class NoticeOverlay;
 class QAction;
 class QSplitter;
 class QToolBar;
 class Session;
-class SubjectList;
+class Sidebar;
 
 // The main window's content while the session shows mail: the toolbar over three columns
 // (folders, list, opened mail), the two questions, the three sheets and the notice. A new
@@ -30,7 +31,9 @@ public:
     QSplitter *splitter() const { return m_splitter; }
     // Where the search field goes.
     QWidget *searchSlot() const { return m_searchSlot; }
-    SubjectList *list() const { return m_list; }
+    Sidebar *sidebar() const { return m_sidebar; }
+    MailListColumn *listColumn() const { return m_listColumn; }
+    MailListView *list() const;
     DetailColumn *detail() const { return m_detail; }
     Confirmations *confirmations() const { return m_confirmations; }
     MailSheets *sheets() const { return m_sheets; }
@@ -52,8 +55,8 @@ private:
     QToolBar *m_toolbar;
     QWidget *m_searchSlot;
     QSplitter *m_splitter;
-    FolderList *m_folders;
-    SubjectList *m_list;
+    Sidebar *m_sidebar;
+    MailListColumn *m_listColumn;
     DetailColumn *m_detail;
     Confirmations *m_confirmations;
     MailSheets *m_sheets;

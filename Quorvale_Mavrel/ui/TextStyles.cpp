@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextDocument>
 
 namespace TextStyles {
@@ -31,6 +32,20 @@ QFont title3()
 QFont callout()
 {
     return scaled(0.92, false);
+}
+
+QFont caption()
+{
+    return scaled(0.85, false);
+}
+
+void makeLink(QPushButton *button)
+{
+    button->setFlat(true);
+    button->setFont(callout());
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAccessibleName(button->text());
+    button->setStyleSheet(QStringLiteral("QPushButton { color: palette(link); border: none; padding: 0; }"));
 }
 
 void makeSecondary(QLabel *label)

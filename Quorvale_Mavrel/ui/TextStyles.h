@@ -3,6 +3,7 @@
 #include <QFont>
 
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // The few text styles the views share, derived from the application font.
@@ -11,6 +12,10 @@ namespace TextStyles {
 QFont title2();   // a second-level title, bold
 QFont title3();   // the title of an empty state
 QFont callout();  // hints under a form
+QFont caption();  // small secondary lines
+
+// A flat button drawn as a link, in the callout font.
+void makeLink(QPushButton *button);
 
 // Dims a label to the secondary text colour.
 void makeSecondary(QLabel *label);

@@ -2,7 +2,7 @@
 #include "support/RunTask.h"
 #include "ui/DeleteKeyFilter.h"
 #include "ui/Sheet.h"
-#include "ui/SubjectList.h"
+#include "ui/MailListView.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -72,6 +72,11 @@ TEST(DeleteKeyTest, DecidesByKeyModifiersFocusSheetAndCompose)
     ASSERT_TRUE(window.root().mailView());
     drainEvents();
     Session &session = window.session();
+    // The first list and its automatic selection are in, then taken away: the session's own
+    // delete filter and the menu's delete item stay out, and the filter under test decides.
+    ASSERT_TRUE(waitUntil([&session] { return !session.isLoadingList() && !session.listIsStale(); }));
+    session.setSelectedMailIDs({});
+    drainEvents();
     MailView *mail = window.root().mailView();
     QWidget *slot = mail->searchSlot();
     auto *lineEdit = new QLineEdit(slot);

@@ -1,3 +1,5 @@
+#include "ListFixtures.h"
+#include "ui/MailListView.h"
 #include "WindowHarness.h"
 #include "support/RunTask.h"
 
@@ -79,6 +81,55 @@ TEST(Screenshots, MainWindow)
     auto *question = window.window().findChild<QMessageBox *>();
     ASSERT_TRUE(question);
     save(*question, QStringLiteral("final-delete"));
+}
+
+TEST(Screenshots, ListBesideTwoSectionSidebar)
+{
+    WindowHarness window;
+    window.start();
+    window.window().resize(1200, 720);
+    window.harness.signIn();
+    Session &session = window.session();
+    ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::loggedIn && !session.folders().isEmpty(); }));
+    const QString user = QStringLiteral("jan@icloud.com");
+    ListFixtures::addICloudAccount(session, user);
+    auto errors = session.icloudErrors();
+    errors.insert(user, QStringLiteral("Geen verbinding met iCloud: verbinding geweigerd"));
+    session.setICloudErrors(errors);
+    session.selectFolder(Folder::unifiedInbox());
+    // The loads of the unified inbox end (the iCloud part fails) before the rows are laid in.
+    ASSERT_TRUE(waitUntil([&] { return !session.isLoadingList(); }));
+    QTest::qWait(500);
+    ASSERT_TRUE(waitUntil([&] { return !session.isLoadingList(); }));
+
+    using namespace ListFixtures;
+    MailSummary unread = mail(QStringLiteral("1"), QStringLiteral("Anna de Vries"), QStringLiteral("Planning voor volgende week"), true, 5);
+    unread.replied = true;
+    MailSummary attachment = icloudMail(user, 7, QStringLiteral("Bas Jansen"), QStringLiteral("Offerte in de bijlage"), true, 60);
+    attachment.hasAttachments = true;
+    MailSummary read = mail(QStringLiteral("2"), QStringLiteral("Carla Smit"), QStringLiteral("Re: Verjaardag"), false, 60 * 26);
+    read.forwarded = true;
+    MailSummary snoozed = icloudMail(user, 8, QStringLiteral("Dirk Bakker"), QStringLiteral("Herinnering: tandarts"), false, 60 * 24 * 3);
+    MailSummary empty = mail(QStringLiteral("3"), QString(), QString(), false, 60 * 24 * 9);
+    empty.senderAddress = QStringLiteral("nieuws@winkel.nl");
+    empty.preview.reset();
+    auto snoozes = session.snoozes();
+    snoozes.snooze(snoozed.id, Date::now().addingSeconds(3 * 86400));
+    session.setSnoozes(snoozes);
+    session.setListError(std::nullopt);
+    session.setMails({unread, attachment, read, snoozed, empty});
+    session.setSelectedMailIDs({read.id});
+    auto unreadCounts = session.icloudUnread();
+    unreadCounts.insert(ICloudMail::folderId(user, QStringLiteral("INBOX")).join(QLatin1Char('/')), 1);
+    unreadCounts.insert(ICloudMail::folderId(user, QStringLiteral("Junk")).join(QLatin1Char('/')), 4);
+    session.setICloudUnread(unreadCounts);
+    auto tutaCounts = session.unread();
+    for (const Folder &folder : session.folders())
+        if (folder.kind == Folder::Kind::inbox || folder.kind == Folder::Kind::trash)
+            tutaCounts.insert(folder.id.value(1), 12);
+    session.setUnreadCounters(tutaCounts);
+    window.root().mailView()->list()->setFocus();
+    save(window.window(), QStringLiteral("list-and-sidebar"));
 }
 
 } // namespace

@@ -44,6 +44,33 @@ std::optional<QByteArray> Settings::data(const QString &key) const
     return std::nullopt;
 }
 
+std::optional<QString> Settings::text(const QString &key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
+}
+
+std::optional<qint64> Settings::integer(const QString &key) const
+{
+    const QVariant value = m_settings->value(key);
+    bool ok = false;
+    qint64 number = 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return value.toLongLong();
+    case QMetaType::QString:
+        number = value.toString().toLongLong(&ok);
+        return ok ? std::optional<qint64>(number) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 void Settings::setBoolean(const QString &key, bool value)
 {
     m_settings->setValue(key, value);
@@ -55,6 +82,16 @@ void Settings::setStringList(const QString &key, const QStringList &value)
 }
 
 void Settings::setData(const QString &key, const QByteArray &value)
+{
+    m_settings->setValue(key, value);
+}
+
+void Settings::setText(const QString &key, const QString &value)
+{
+    m_settings->setValue(key, value);
+}
+
+void Settings::setInteger(const QString &key, qint64 value)
 {
     m_settings->setValue(key, value);
 }

@@ -18,10 +18,16 @@ public:
     // A list of texts; a single stored text counts as a one-element list; nothing otherwise.
     std::optional<QStringList> stringList(const QString &key) const;
     std::optional<QByteArray> data(const QString &key) const;
+    // A text as stored; nothing for any other value.
+    std::optional<QString> text(const QString &key) const;
+    // A whole number, stored as a number or as its decimal text; nothing otherwise.
+    std::optional<qint64> integer(const QString &key) const;
 
     void setBoolean(const QString &key, bool value);
     void setStringList(const QString &key, const QStringList &value);
     void setData(const QString &key, const QByteArray &value);
+    void setText(const QString &key, const QString &value);
+    void setInteger(const QString &key, qint64 value);
 
     void sync();
 
