@@ -78,11 +78,13 @@ TEST_F(MailViewTest, TheDetailColumnShowsTheFirstCaseThatApplies)
     DetailColumn *detail = view().detail();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        session().setError(c.error);
         Session::IdSet ids;
         for (const QString &element : c.selected)
             ids.insert(Id{QStringLiteral("list"), element});
         session().setSelectedMailIDs(ids);
+        drainEvents();
+        // After the selection: opening a mail clears the error of the one before.
+        session().setError(c.error);
         drainEvents();
         if (QString::fromUtf8(c.title).isEmpty()) {
             EXPECT_NE(detail->currentWidget(), detail->emptyState());
