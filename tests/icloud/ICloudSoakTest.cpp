@@ -40,7 +40,11 @@ struct Usage {
 void expectNoGrowth(const Usage &before, const Usage &after)
 {
     EXPECT_LE(after.descriptors, before.descriptors + 2) << "open descriptors grew";
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine, so its builds grow by design; there
+    // it checks the frees themselves.
     EXPECT_LT(after.residentKiB - before.residentKiB, 4 * 1024) << "resident memory grew by " << after.residentKiB - before.residentKiB << " KiB";
+#endif
 }
 
 // How each admitted operation ended towards its caller, by a name of the test's choosing.
