@@ -1,3 +1,4 @@
+#include "support/RunTask.h"
 #include "tuta/BridgeValue.h"
 #include "tuta/TutaBridge.h"
 
@@ -82,7 +83,7 @@ public:
 
     Answer call(const QString &function, const QJsonArray &args)
     {
-        return QCoro::waitFor(answerOf(m_bridge->call(QStringLiteral("nuvoTest"), function, args)));
+        return runTask(answerOf(m_bridge->call(QStringLiteral("nuvoTest"), function, args)));
     }
 
 private:

@@ -5,6 +5,7 @@
 //   build/bench/mavrel_bench --benchmark_filter=icloud
 #include "async/Sleep.h"
 #include "icloud/ICloudMail.h"
+#include "support/RunTask.h"
 #include "tuta/TutaBridge.h"
 
 #include <QCoroTask>
@@ -80,7 +81,7 @@ public:
     TutaBridge &bridge() { return *m_bridge; }
 
 private:
-    static void pause() { QCoro::waitFor(Async::sleepFor(std::chrono::milliseconds(20))); }
+    static void pause() { runTask(Async::sleepFor(std::chrono::milliseconds(20))); }
 
     QTemporaryDir m_profile;
     std::unique_ptr<TutaBridge> m_bridge;
@@ -118,9 +119,9 @@ struct BenchServer {
         server.caCertificates = QSslCertificate::fromPath(QDir(dir).filePath(QStringLiteral("ca.pem")));
 
         const auto client = server.imapClient();
-        QCoro::waitFor(client->connect());
-        QCoro::waitFor(client->login(user, QStringLiteral("pw-") + user));
-        QCoro::waitFor(client->select(QStringLiteral("INBOX"))); // makes the maildir
+        runTask(client->connect());
+        runTask(client->login(user, QStringLiteral("pw-") + user));
+        runTask(client->select(QStringLiteral("INBOX"))); // makes the maildir
         const QDir fresh(mailRoot.filePath(user + QStringLiteral("/new")));
         for (int i = 0; i < inboxMessages; ++i) {
             QFile file(fresh.filePath(QStringLiteral("%1.bench").arg(i)));
@@ -128,8 +129,8 @@ struct BenchServer {
             file.write(smallMail(i));
         }
         for (int i = 0; i < largeMails; ++i)
-            QCoro::waitFor(client->append(QStringLiteral("Archive"), largeMail(i), QStringLiteral("()")));
-        QCoro::waitFor(client->logout());
+            runTask(client->append(QStringLiteral("Archive"), largeMail(i), QStringLiteral("()")));
+        runTask(client->logout());
         m_dir = dir;
     }
     ~BenchServer() { QProcess::execute(dovecotScript, {QStringLiteral("stop"), m_dir}); }
@@ -155,9 +156,9 @@ void icloudNewestFifty(benchmark::State &state)
 {
     const auto mail = BenchServer::shared().account();
     const Folder inbox = BenchServer::folder(QStringLiteral("INBOX"), Folder::Kind::inbox);
-    QCoro::waitFor(mail->mails(inbox, 50)); // warm-up: connection, LOGIN, index
+    runTask(mail->mails(inbox, 50)); // warm-up: connection, LOGIN, index
     for (auto _ : state) {
-        const auto list = QCoro::waitFor(mail->mails(inbox, 50));
+        const auto list = runTask(mail->mails(inbox, 50));
         benchmark::DoNotOptimize(list);
         if (list.size() != 50)
             state.SkipWithError("short list");
@@ -183,9 +184,9 @@ void icloudOpenLargeMail(benchmark::State &state)
         const Id id = ICloudMail::mailId(user, QStringLiteral("Archive"), uid);
         QElapsedTimer timer;
         timer.start();
-        const MIMEMessage outline = QCoro::waitFor(mail->outline(id));
+        const MIMEMessage outline = runTask(mail->outline(id));
         const double outlineTime = milliseconds(timer);
-        const MailDetails shown = QCoro::waitFor(ICloudMail::details(outline, id, web.bridge()));
+        const MailDetails shown = runTask(ICloudMail::details(outline, id, web.bridge()));
         const double total = milliseconds(timer);
         outlines.push_back(outlineTime);
         details.push_back(total - outlineTime);

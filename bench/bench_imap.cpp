@@ -1,6 +1,7 @@
 #include "protocols/IMAPClient.h"
 #include "protocols/IMAPResponseReader.h"
 #include "protocols/IMAPResponses.h"
+#include "support/RunTask.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -119,11 +120,11 @@ void newestAgainstDovecot(benchmark::State &state)
     IMAPClient::Options options;
     options.caCertificates = QSslCertificate::fromPath(run + QStringLiteral("/ca.pem"));
     IMAPClient client(QStringLiteral("localhost"), port, true, options);
-    QCoro::waitFor(client.connect());
-    QCoro::waitFor(client.login(QStringLiteral("bench"), QStringLiteral("pw-bench")));
-    QCoro::waitFor(seed(client, 10000));
-    const qint64 count = QCoro::waitFor(client.select(QStringLiteral("INBOX")));
-    QCoro::waitFor(client.newest(10000, count)); // warm-up
+    runTask(client.connect());
+    runTask(client.login(QStringLiteral("bench"), QStringLiteral("pw-bench")));
+    runTask(seed(client, 10000));
+    const qint64 count = runTask(client.select(QStringLiteral("INBOX")));
+    runTask(client.newest(10000, count)); // warm-up
 
     QList<double> ours;
     QList<double> bare;
@@ -131,7 +132,7 @@ void newestAgainstDovecot(benchmark::State &state)
         for (int run = 0; run < 15; ++run) {
             QElapsedTimer timer;
             timer.start();
-            benchmark::DoNotOptimize(QCoro::waitFor(client.newest(10000, count)));
+            benchmark::DoNotOptimize(runTask(client.newest(10000, count)));
             ours.append(timer.nsecsElapsed() / 1e6);
             bare.append(bareFetch(port, options.caCertificates, "bench pw-bench"));
         }
@@ -139,7 +140,7 @@ void newestAgainstDovecot(benchmark::State &state)
     state.counters["ours_median_ms"] = median(ours);
     state.counters["bare_median_ms"] = median(bare);
     state.counters["ratio"] = median(ours) / median(bare);
-    QCoro::waitFor(client.logout());
+    runTask(client.logout());
     QProcess::execute(dovecotScript(), {QStringLiteral("stop"), run});
 }
 

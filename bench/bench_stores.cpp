@@ -2,6 +2,7 @@
 #include "model/BodyStore.h"
 #include "model/MailCache.h"
 #include "support/Crypto.h"
+#include "support/RunTask.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -40,7 +41,7 @@ struct FilledStore {
         BodyStore store(folder.path(), key);
         const MailDetails details = hundredKilobytes();
         for (int i = 0; i < storedMails; ++i)
-            QCoro::waitFor(store.store(details, summary(i)));
+            runTask(store.store(details, summary(i)));
     }
 
     static FilledStore &shared()
@@ -55,10 +56,10 @@ void bodyStoreWarmRead(benchmark::State &state)
 {
     FilledStore &filled = FilledStore::shared();
     BodyStore store(filled.folder.path(), filled.key);
-    QCoro::waitFor(store.has(summary(0).id));
+    runTask(store.has(summary(0).id));
     int i = 0;
     for (auto _ : state) {
-        auto details = QCoro::waitFor(store.details(summary(i++ % storedMails)));
+        auto details = runTask(store.details(summary(i++ % storedMails)));
         if (!details)
             state.SkipWithError("stored mail not found");
     }
@@ -70,11 +71,11 @@ void bodyStoreWrite(benchmark::State &state)
 {
     FilledStore &filled = FilledStore::shared();
     BodyStore store(filled.folder.path(), filled.key);
-    QCoro::waitFor(store.has(summary(0).id));
+    runTask(store.has(summary(0).id));
     const MailDetails details = hundredKilobytes();
     int i = 0;
     for (auto _ : state)
-        QCoro::waitFor(store.store(details, summary(i++ % storedMails)));
+        runTask(store.store(details, summary(i++ % storedMails)));
 }
 BENCHMARK(bodyStoreWrite)->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -84,7 +85,7 @@ void bodyStoreFirstScan(benchmark::State &state)
     FilledStore &filled = FilledStore::shared();
     for (auto _ : state) {
         BodyStore store(filled.folder.path(), filled.key);
-        if (!QCoro::waitFor(store.has(summary(0).id)))
+        if (!runTask(store.has(summary(0).id)))
             state.SkipWithError("index lacks a stored mail");
     }
 }

@@ -72,14 +72,15 @@ check_clean() { # fails when the wrk report shows socket errors or error statuse
     fi
 }
 
-load_run() { # the main run, then one client's latency; sets rate and median
+load_run() { # the main run, then one client's latency; sets rate, loaded_median and median
     local url=$1 name=$2
-    wrk -t"$threads" -c"$connections" -d"$duration" "${headers[@]}" "$url" >"$work/$name.load" 2>&1
+    wrk -t"$threads" -c"$connections" -d"$duration" --latency "${headers[@]}" "$url" >"$work/$name.load" 2>&1
     check_clean "$work/$name.load"
     echo "$name: $(grep 'requests in' "$work/$name.load" | sed 's/^ *//')"
     wrk -t1 -c1 -d10s --latency "${headers[@]}" "$url" >"$work/$name.latency" 2>&1
     check_clean "$work/$name.latency"
     rate=$(field "$work/$name.load" 'Requests/sec')
+    loaded_median=$(sed -n 's/^ *50% *//p' "$work/$name.load")
     median=$(sed -n 's/^ *50% *//p' "$work/$name.latency")
 }
 
@@ -101,7 +102,7 @@ rss_10k=$(rss)
 counted_run "$url" 90000
 rss_100k=$(rss)
 load_run "$url" feed
-feed_rate=$rate feed_median=$median
+feed_rate=$rate feed_loaded_median=$loaded_median feed_median=$median
 
 # --- nginx with the same JSON as a file ------------------------------------------------------
 nginx_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -132,13 +133,14 @@ nginx -p "$work" -e "$work/nginx-error.log" -c "$work/nginx.conf"
 for _ in $(seq 50); do [ -s "$nginx_pid_file" ] && break; sleep 0.1; done
 curl -sf "http://127.0.0.1:$nginx_port/feed/items" | cmp -s - "$work/www/feed/items" || { echo "nginx does not serve the JSON" >&2; exit 1; }
 load_run "http://127.0.0.1:$nginx_port/feed/items" nginx
-nginx_rate=$rate nginx_median=$median
+nginx_rate=$rate nginx_loaded_median=$loaded_median nginx_median=$median
 
 # --- Table -----------------------------------------------------------------------------------
 echo
 echo "wrk $threads threads, $connections connections, $duration, Connection: close, GET /feed/items (500 items)"
-printf '%-14s %12s %16s %14s %14s %14s\n' "" "requests/s" "median (1 client)" "RSS at start" "RSS at 10k" "RSS at 100k"
-printf '%-14s %12s %16s %11s kB %11s kB %11s kB\n' "feed server" "$feed_rate" "$feed_median" "$rss_start" "$rss_10k" "$rss_100k"
-printf '%-14s %12s %16s %14s %14s %14s\n' "nginx" "$nginx_rate" "$nginx_median" "-" "-" "-"
+printf '%-14s %12s %18s %18s %14s %14s %14s\n' "" "requests/s" "median (32 conn.)" "median (1 client)" "RSS at start" "RSS at 10k" "RSS at 100k"
+printf '%-14s %12s %18s %18s %11s kB %11s kB %11s kB\n' "feed server" "$feed_rate" "$feed_loaded_median" "$feed_median" "$rss_start" "$rss_10k" "$rss_100k"
+printf '%-14s %12s %18s %18s %14s %14s %14s\n' "nginx" "$nginx_rate" "$nginx_loaded_median" "$nginx_median" "-" "-" "-"
+echo "feed server targets: at least 2000 requests/s, median (1 client) under 2 ms"
 echo "RSS growth from 10k to 100k requests: $((rss_100k - rss_10k)) kB (target: at most 5120 kB)"
 echo "no socket errors, no non-2xx answers"

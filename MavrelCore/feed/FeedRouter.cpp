@@ -2,8 +2,6 @@
 
 #include "support/Json.h"
 
-#include <QJsonArray>
-
 namespace {
 
 constexpr qsizetype maxIdPieceLength = 512;
@@ -11,11 +9,10 @@ constexpr qsizetype maxIdPieceLength = 512;
 HTTPResponse notFound() { return HTTPResponse::error(404, "not found"); }
 HTTPResponse badRequest() { return HTTPResponse::error(400, "bad request"); }
 
-HTTPResponse ok(const QJsonValue &value)
+// An item that has no JSON form leaves the body empty; the status stands.
+HTTPResponse ok(const std::optional<QByteArray> &text)
 {
-    if (value.isUndefined())
-        return {200, {}}; // an item that has no JSON form: the status stands, the body stays empty
-    return {200, Json::compact(value)};
+    return {200, text.value_or(QByteArray())};
 }
 
 // The path without its query, cut into its non-empty pieces.
@@ -35,23 +32,6 @@ std::optional<bool> readFlag(const QByteArray &body)
     return Json::readBool(json->toObject().value(QStringLiteral("read")));
 }
 
-QJsonValue doneJson()
-{
-    return QJsonObject{{QStringLiteral("ok"), true}};
-}
-
-QJsonValue itemsJson(const QList<FeedItem> &items)
-{
-    QJsonArray array;
-    for (const FeedItem &item : items) {
-        const QJsonValue json = item.toJson();
-        if (json.isUndefined())
-            return json;
-        array.append(json);
-    }
-    return array;
-}
-
 } // namespace
 
 FeedRouter::FeedRouter(QString token, std::shared_ptr<FeedProvider> provider)
@@ -67,7 +47,9 @@ QCoro::Task<HTTPResponse> FeedRouter::handle(HTTPRequest request) const
     if (!isAuthorized(request))
         co_return HTTPResponse::error(401, "token");
     try {
-        co_return co_await route(request.method, routePieces(request.path), request.body);
+        // Named: g++ 12 destroys some temporaries of a co_await expression twice.
+        const QStringList pieces = routePieces(request.path);
+        co_return co_await route(request.method, pieces, request.body);
     } catch (...) {
         co_return HTTPResponse::error(500, "mavrel");
     }
@@ -86,15 +68,16 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
         co_return notFound();
 
     if (method == QLatin1String("GET") && pieces.size() == 2)
-        co_return ok(itemsJson(co_await m_provider->items()));
+        co_return ok(FeedItem::listText(co_await m_provider->items()));
 
     if (method == QLatin1String("GET") && pieces.size() == 4) {
         if (!isValidId(pieces[2]) || !isValidId(pieces[3]))
             co_return notFound();
-        const auto item = co_await m_provider->item(pieces.mid(2, 2));
+        const QStringList id = pieces.mid(2, 2);
+        const auto item = co_await m_provider->item(id);
         if (!item)
             co_return notFound();
-        co_return ok(item->toJson());
+        co_return ok(item->toJsonText());
     }
 
     if (method == QLatin1String("POST") && pieces.size() == 5 && pieces[4] == QLatin1String("read")) {
@@ -103,8 +86,9 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
         const auto read = readFlag(body);
         if (!read)
             co_return badRequest();
-        co_await m_provider->setRead(pieces.mid(2, 2), *read);
-        co_return ok(doneJson());
+        const QStringList id = pieces.mid(2, 2);
+        co_await m_provider->setRead(id, *read);
+        co_return ok(QByteArrayLiteral("{\"ok\":true}"));
     }
 
     co_return notFound();

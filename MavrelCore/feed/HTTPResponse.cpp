@@ -24,7 +24,16 @@ HTTPResponse HTTPResponse::error(int status, const char *message)
 
 QByteArray HTTPResponse::serialized() const
 {
-    return QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(status) + ' ' + reason(status)
-        + QByteArrayLiteral("\r\nContent-Type: application/json\r\nContent-Length: ") + QByteArray::number(body.size())
-        + QByteArrayLiteral("\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n") + body;
+    // Built in one buffer: the body may be large, and each step of a chain of + copies it.
+    QByteArray text;
+    text.reserve(160 + body.size());
+    text += "HTTP/1.1 ";
+    text += QByteArray::number(status);
+    text += ' ';
+    text += reason(status);
+    text += "\r\nContent-Type: application/json\r\nContent-Length: ";
+    text += QByteArray::number(body.size());
+    text += "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n";
+    text += body;
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "icloud/ICloudIds.h"
 #include "icloud/ICloudServer.h"
 #include "icloud/ICloudWatcher.h"
 #include "model/Folder.h"
@@ -24,18 +25,14 @@
 class BridgeCalls;
 class OutgoingMail;
 
-// One iCloud Mail account. The ids of its folders, mails and attachments:
-//   folder      ["icloud:" + user, folder name]  (the inbox always "INBOX")
-//   mail        ["icloud:" + user + "/" + folder name, decimal UID]
-//   attachment  [mail id elements joined with "/", decimal index among the leaf parts]
-//   feed item   ["icloud-" + base64url(user + "\n" + folder name), decimal UID]
+// One iCloud Mail account; the helpers of its ids (ICloudIds.h) are its own members too.
 //
 // All IMAP work of the account passes through one gate: one operation at a time, in arrival
 // order, over one kept, logged-in connection. A refusal by the server reaches the caller at
 // once; any other failure costs one silent reconnect, LOGIN and second attempt. verify() and
 // close() stay outside the gate, and so does the SMTP submission of a send. Own accounts through
 // a shared_ptr: every operation keeps the account alive until it has ended.
-class ICloudMail : public std::enable_shared_from_this<ICloudMail> {
+class ICloudMail : public ICloudIds, public std::enable_shared_from_this<ICloudMail> {
 public:
     struct Timings {
         Clock::Duration sentCopyWait = std::chrono::seconds(2); // lets the server file the sent mail itself
@@ -106,38 +103,7 @@ public:
     static MailSummary summary(const IMAPMessage &message, const QString &user, const QString &folder,
                                std::optional<QString> preview = std::nullopt);
 
-    struct MailRef {
-        QString user;
-        QString folder;
-        quint32 uid = 0;
-
-        bool operator==(const MailRef &) const = default;
-    };
-
-    struct AttachmentRef {
-        Id mailId;
-        qint64 index = 0;
-
-        bool operator==(const AttachmentRef &) const = default;
-    };
-
-    static QString idPrefix();       // "icloud:"
     static QString newArchiveName(); // "Archive", created when an account has no archive folder
-
-    static Id folderId(const QString &user, const QString &folder);
-    static Id mailId(const QString &user, const QString &folder, quint32 uid);
-
-    // Present only for two elements: "icloud:" + user + "/" + folder, and a decimal UID that
-    // fits 32 bits (a leading "+" allowed). The user ends at the first "/".
-    static std::optional<MailRef> parse(const Id &id);
-
-    static std::optional<Id> naxoId(const Id &mailId);
-    static std::optional<Id> fromNaxoId(const Id &naxoId);
-
-    static std::optional<AttachmentRef> attachmentRef(const Id &attachmentId);
-
-    // Folder name to the refs of that folder, each list in input order.
-    static QHash<QString, QList<MailRef>> groupByFolder(const QList<MailRef> &refs);
 
     // One listed mailbox as a folder of the account; nothing for unselectable, \all and \flagged.
     static std::optional<Folder> folder(const IMAPFolder &listed, const QString &user);

@@ -1,6 +1,6 @@
 #include "model/BodyStore.h"
 
-#include "icloud/ICloudMail.h"
+#include "icloud/ICloudIds.h"
 #include "support/Crypto.h"
 #include "support/Files.h"
 #include "support/Json.h"
@@ -13,10 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// The earliest representable date of the platform the store's files were first written on:
-// a file whose date cannot be read sorts before every other.
-constexpr Date distantPast{-63114076800.0};
 
 // Shortest round-trip digits, never an exponent, and ".0" on whole numbers ("1700000000.0").
 QString fixedNotation(double value)
@@ -88,7 +84,7 @@ QCoro::Task<> BodyStore::forget(const QString &account)
 
 QString BodyStore::account(const Id &id)
 {
-    const auto ref = ICloudMail::parse(id);
+    const auto ref = ICloudIds::parse(id);
     return ref ? ref->user : QStringLiteral("tuta");
 }
 
@@ -112,7 +108,7 @@ QHash<QString, BodyStore::File> BodyStore::scan(const QString &directory)
         const QFileInfoList infos = QDir(root.filePath(folder)).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QFileInfo &info : infos) {
             const QDateTime modified = info.lastModified();
-            files.insert(folder + QLatin1Char('/') + info.fileName(), File{info.size(), modified.isValid() ? Date::fromDateTime(modified) : distantPast});
+            files.insert(folder + QLatin1Char('/') + info.fileName(), File{info.size(), modified.isValid() ? Date::fromDateTime(modified) : Date::distantPast});
         }
     }
     return files;

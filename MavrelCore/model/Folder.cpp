@@ -1,6 +1,6 @@
 #include "model/Folder.h"
 
-#include "icloud/ICloudMail.h"
+#include "icloud/ICloudIds.h"
 #include "support/Json.h"
 #include "support/NaturalOrder.h"
 
@@ -133,14 +133,14 @@ bool Folder::deletesFinally() const
 
 bool Folder::isICloud() const
 {
-    return !id.isEmpty() && id.first().startsWith(ICloudMail::idPrefix());
+    return !id.isEmpty() && id.first().startsWith(ICloudIds::idPrefix());
 }
 
 std::optional<QString> Folder::icloudUser() const
 {
     if (!isICloud())
         return std::nullopt;
-    return id.first().mid(ICloudMail::idPrefix().size());
+    return id.first().mid(ICloudIds::idPrefix().size());
 }
 
 const Folder &Folder::unifiedInbox()

@@ -1,6 +1,6 @@
 #include "model/MailLink.h"
 
-#include "icloud/ICloudMail.h"
+#include "icloud/ICloudIds.h"
 #include "model/UrlQuery.h"
 #include "support/Decimal.h"
 #include "support/Utf8.h"
@@ -75,7 +75,7 @@ std::optional<QUrl> kelv(const Id &mailId, const std::optional<QString> &message
 
 std::optional<QUrl> kelvICloud(const Id &icloudMailId, const std::optional<QString> &messageId)
 {
-    const auto ref = ICloudMail::parse(icloudMailId);
+    const auto ref = ICloudIds::parse(icloudMailId);
     if (!ref)
         return std::nullopt;
     QUrl url = currentForm(QStringLiteral("/mail/icloud/") + QString::number(ref->uid));

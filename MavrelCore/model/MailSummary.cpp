@@ -1,6 +1,6 @@
 #include "model/MailSummary.h"
 
-#include "icloud/ICloudMail.h"
+#include "icloud/ICloudIds.h"
 #include "support/Json.h"
 
 #include <QHashFunctions>
@@ -19,7 +19,7 @@ MailSummary MailSummary::with(bool newUnread) const
 
 bool MailSummary::isICloud() const
 {
-    return ICloudMail::parse(id).has_value();
+    return ICloudIds::parse(id).has_value();
 }
 
 std::optional<MailSummary> MailSummary::fromJson(const QJsonValue &value)

@@ -18,8 +18,8 @@ struct IMAPMessage {
     bool isNewsletter = false;
     bool hasAttachments = false;
 
-    // 1 January of the year 1, for a message without a readable INTERNALDATE.
-    static Date distantPast();
+    // For a message without a readable INTERNALDATE.
+    static constexpr Date distantPast() { return Date::distantPast; }
 
     bool operator==(const IMAPMessage &) const = default;
 };

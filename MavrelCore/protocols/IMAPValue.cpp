@@ -1,9 +1,9 @@
 #include "protocols/IMAPValue.h"
 
-#include "support/Decimal.h"
 #include "support/Utf8.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace IMAP {
 namespace {
@@ -196,18 +196,23 @@ std::optional<QByteArray> data(const Value &value)
 
 std::optional<qint64> literalCount(QByteArrayView inside)
 {
-    QByteArray digits;
-    digits.reserve(inside.size());
+    // Any run of digits is a count; one beyond the largest integer saturates, so a caller's
+    // bound refuses it instead of the literal being read as no literal at all.
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    qint64 count = 0;
+    bool anyDigit = false;
     for (const char c : inside) {
         if (c == '+')
             continue;
         if (c < '0' || c > '9')
             return std::nullopt;
-        digits.append(c);
+        anyDigit = true;
+        const qint64 digit = c - '0';
+        count = count > (largest - digit) / 10 ? largest : count * 10 + digit;
     }
-    if (digits.isEmpty())
+    if (!anyDigit)
         return std::nullopt;
-    return Decimal::parse<qint64>(digits);
+    return count;
 }
 
 bool isNil(QByteArrayView raw)

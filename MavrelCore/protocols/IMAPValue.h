@@ -56,6 +56,7 @@ std::optional<QString> text(const Value &value);
 std::optional<QByteArray> data(const Value &value);
 
 // The count inside a literal's braces, every "+" removed; nothing unless the rest are digits.
+// A count beyond the largest qint64 gives the largest.
 std::optional<qint64> literalCount(QByteArrayView inside);
 
 // NIL in any case.

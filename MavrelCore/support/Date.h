@@ -12,6 +12,11 @@ struct Date {
 
     static constexpr double unixOffset = 978307200.0; // seconds from 1970 to 2001
 
+    // The earliest date (1 January of the year 1, on the calendar the stored dates were first
+    // written with): what a mail without a readable date gets, so it sorts last wherever it
+    // comes from.
+    static const Date distantPast;
+
     static Date now();
     static Date fromSecondsSince1970(double seconds) { return Date{seconds - unixOffset}; }
     static Date fromMillisecondsSince1970(double milliseconds) { return fromSecondsSince1970(milliseconds / 1000.0); }
@@ -29,5 +34,7 @@ struct Date {
 
     auto operator<=>(const Date &) const = default;
 };
+
+inline constexpr Date Date::distantPast{-63114076800.0};
 
 size_t qHash(Date date, size_t seed = 0) noexcept;

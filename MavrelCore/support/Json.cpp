@@ -118,15 +118,20 @@ void appendCompact(QByteArray &text, const QString &value)
     // Qt's escaping: the two JSON specials, the short forms of control characters, \u00XX for
     // the other control characters, and everything else as UTF-8. Written through a pointer
     // into room for the worst case (6 bytes per UTF-16 unit), then cut to size.
+    // The input is read through locals: writes through a char pointer may alias anything, so
+    // the string's own size and data would be loaded again for every character.
+    const QStringView view(value);
+    const char16_t *in = view.utf16();
+    const qsizetype size = view.size();
     const qsizetype start = text.size();
-    text.resize(start + 6 * value.size() + 2);
+    text.resize(start + 6 * size + 2);
     char *out = text.data() + start;
     *out++ = '"';
     qsizetype i = 0;
-    while (i < value.size()) {
-        const char16_t c = value[i].unicode();
+    while (i < size) {
+        const char16_t c = in[i];
         if (c >= 0x80) {
-            out = appendNonAscii(out, value, &i);
+            out = appendNonAscii(out, view, &i);
             continue;
         }
         ++i;
@@ -196,9 +201,17 @@ TextWriter &TextWriter::setText(const QString &key, const QByteArray &text)
     return *this;
 }
 
-QByteArray TextWriter::text() const
+QByteArray TextWriter::text() const &
 {
     return m_text.isEmpty() ? QByteArray("{}") : m_text + '}';
+}
+
+QByteArray TextWriter::text() &&
+{
+    if (m_text.isEmpty())
+        return QByteArray("{}");
+    m_text += '}';
+    return std::move(m_text);
 }
 
 std::optional<QJsonValue> parse(const QByteArray &data)

@@ -205,6 +205,10 @@ void appendCompact(QByteArray &text, const QList<T> &values)
 // they are set. setText() takes a member's value already written as compact text.
 class TextWriter {
 public:
+    TextWriter() = default;
+    // Room for about this many bytes from the start, which spares the growing on the way.
+    explicit TextWriter(qsizetype capacity) { m_text.reserve(capacity); }
+
     template<typename T>
     TextWriter &set(const QString &key, const T &value)
     {
@@ -230,7 +234,8 @@ public:
 
     TextWriter &setText(const QString &key, const QByteArray &text);
 
-    QByteArray text() const;
+    QByteArray text() const &;
+    QByteArray text() &&; // the same, moving the written bytes out
 
 private:
     void appendKey(const QString &key);

@@ -19,9 +19,8 @@
 // readers never fail: what lacks a required part gives no result, every other field its default.
 namespace BridgeValue {
 
-// The earliest date the platform's date type holds (1 January of the year 1); mails without a
-// date sort last with it.
-inline constexpr Date distantPast{-63114076800.0};
+// Mails without a date get it and sort last.
+inline constexpr Date distantPast = Date::distantPast;
 
 // {"$date": milliseconds since 1970}.
 std::optional<Date> date(const QJsonValue &value);

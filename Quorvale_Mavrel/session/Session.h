@@ -67,7 +67,7 @@ public:
         Kind kind = Kind::starting;
         QString failure; // the web client's report, for `failed` only
 
-        State(Kind kind = Kind::starting) : kind(kind) {} // NOLINT: a kind is a state
+        State(Kind kind = Kind::starting) : kind(kind) {} // implicit: a case without a text is a state
         static State failed(QString failure);
 
         // The case name; for `failed` also the report, quoted and escaped.
@@ -359,7 +359,8 @@ public:
     QCoro::Task<> loadList();
     void finishLoad(const Folder &folder);
     // Lays a fetched list of `folder` over the window and the cache.
-    void applyList(Mails list, const Folder &folder, bool complete);
+    // The number of mails of the list as applied (as cached when its folder is no longer shown).
+    qsizetype applyList(Mails list, const Folder &folder, bool complete);
     // Account key ("tuta" or the iCloud user) to that account's mails, each in input order.
     static QHash<QString, Mails> byAccount(const Mails &mails);
     QCoro::Task<> reloadAfterReconnect();
@@ -598,11 +599,14 @@ private:
     // Lists and folders
     // ================================================================================
 
+    // Whether a mail of the list has exactly this id.
+    static bool listHolds(const Mails &mails, const Id &id);
 
     // ================================================================================
     // Cache and badge
     // ================================================================================
 
+    QCoro::Task<> saveCacheAfterDelay(CancelToken token);
 
     // ================================================================================
     // Selection

@@ -246,8 +246,15 @@ const Client = (() => {
             await commit(batch);
     }
 
+    // A timer may fire a little before a send time with a fraction of a millisecond (its delay
+    // is whole milliseconds, the clock too), so it waits again until the time has really come.
     function scheduleSend(sendAt) {
-        setTimeout(() => sendDue().catch(error => log("error", "scheduled send failed: " + error)), Math.max(0, sendAt - Date.now()));
+        setTimeout(() => {
+            if (Date.now() < sendAt)
+                scheduleSend(sendAt);
+            else
+                sendDue().catch(error => log("error", "scheduled send failed: " + error));
+        }, Math.max(0, Math.ceil(sendAt - Date.now())));
     }
 
     const shim = {

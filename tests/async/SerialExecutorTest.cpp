@@ -4,6 +4,7 @@
 #include "support/RunTask.h"
 
 #include <QThread>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 

@@ -4,6 +4,7 @@
 #include "support/RunTask.h"
 
 #include <QElapsedTimer>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace std::chrono_literals;

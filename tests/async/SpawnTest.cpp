@@ -5,6 +5,7 @@
 
 #include <QCoroTimer>
 #include <QPointer>
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <chrono>
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 

@@ -1,6 +1,7 @@
 #include "support/Date.h"
 #include "support/Json.h"
 
+#include <QCalendar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +23,14 @@ TEST(Date, ConvertsAtTheEdges)
     EXPECT_DOUBLE_EQ(date.secondsSince2001, 1.5);
     EXPECT_EQ(date.toDateTime().toMSecsSinceEpoch(), 978307201500);
     EXPECT_FALSE(Date::fromJson(QJsonValue(QStringLiteral("1.5"))));
+}
+
+TEST(Date, DistantPastIsTheFirstDayOfTheJulianYearOne)
+{
+    // Two days before 1 January 1 of Qt's proleptic Gregorian calendar, which is not the value
+    // the stored dates and the web client's answers use.
+    const QDate first(1, 1, 1, QCalendar(QCalendar::System::Julian));
+    EXPECT_EQ(Date::distantPast.toDateTime(), QDateTime(first, QTime(0, 0), Qt::UTC));
 }
 
 TEST(Json, ReaderFailsTheWholeValueOnAMissingOrMistypedField)

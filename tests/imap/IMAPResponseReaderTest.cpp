@@ -74,6 +74,13 @@ TEST(IMAPResponseReader, RefusesWhatIsTooLarge)
         EXPECT_EQ(reader.next(response), Status::tooLarge);
     }
     {
+        // A count no integer holds is as much too large as any other beyond the bound.
+        IMAPResponseReader reader;
+        reader.append("* 1 FETCH (BODY[] {99999999999999999999}\r\nabc");
+        QByteArray response;
+        EXPECT_EQ(reader.next(response), Status::tooLarge);
+    }
+    {
         IMAPResponseReader reader(16, 100);
         reader.append("* {100}\r\n");
         QByteArray response;

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, IMAPValueScanner, ::testing::Values(
         "BODY[HEADER.FIELDS (LIST-UNSUBSCRIBE)] {4}\r\nab\r\n)", true},
     ScanCase{"nil_in_any_case_and_stray_close", ") nil Nil NILS )", true},
     ScanCase{"literal_with_plus_and_short_line", "{5+}\r\nhello {500}\r\nabc", true},
+    ScanCase{"literal_count_beyond_int64", "x {99999999999999999999}\r\nabc", true},
     ScanCase{"empty_string_and_list", "\"\" () x", true},
     ScanCase{"escape_in_string", R"("say \"hi\"")", false},
     ScanCase{"unclosed_string", "\"open (x", false},

@@ -1,6 +1,7 @@
 #include "protocols/IMAPValue.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using IMAP::Value;
 
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, IMAPTokenizer, ::testing::Values(
         {atom("BODY[HEADER.FIELDS (LIST-UNSUBSCRIBE CONTENT-TYPE)]"), string("ab\r\nc")}},
     TokenCase{"literal_stops_at_its_count", "{5}\r\nhello world", {string("hello"), atom("world")}},
     TokenCase{"literal_longer_than_the_line", "{500}\r\n12345678901234567890", {string("12345678901234567890")}},
-    TokenCase{"literal_count_overflowing_int64", "{99999999999999999999}\r\nabc", {}},
+    TokenCase{"literal_count_beyond_int64_takes_the_rest", "{99999999999999999999}\r\nabc", {string("abc")}},
     TokenCase{"literal_without_close_brace_ends_values", "a {12", {atom("a")}},
     TokenCase{"literal_with_sign_ends_values", "a {-5}\r\nxxxxx", {atom("a")}},
     TokenCase{"stray_close_paren_is_skipped", ") a ) b", {atom("a"), atom("b")}},
@@ -111,7 +112,9 @@ TEST(IMAPLiteralLength, ReadsTheLastAnnouncement)
         {"a {5} ", std::nullopt},
         {"a {5}x", std::nullopt},
         {"a {1}{2}", 2},
-        {"a {99999999999999999999}", std::nullopt},
+        {"a {99999999999999999999}", std::numeric_limits<qint64>::max()},
+        {"a {9223372036854775807}", std::numeric_limits<qint64>::max()},
+        {"a {9223372036854775806}", std::numeric_limits<qint64>::max() - 1},
         {"", std::nullopt},
     };
     for (const auto &c : cases)

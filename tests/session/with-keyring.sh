@@ -17,8 +17,17 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 status=0
 if [ "$keyring" = yes ]; then
-    dbus-run-session --config-file="$here/session-bus.conf" -- sh -c \
-        'printf "%s" mavrel-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null && "$@"' keyring "$@" || status=$?
+    # The daemon may return before it owns its bus name; a test must not start before that.
+    dbus-run-session --config-file="$here/session-bus.conf" -- sh -c '
+        printf "%s" mavrel-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit 1
+        tries=0
+        until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+                org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
+            tries=$((tries + 1))
+            [ $tries -le 200 ] || { echo "the Secret Service did not start" >&2; exit 1; }
+            sleep 0.05
+        done
+        "$@"' keyring "$@" || status=$?
 else
     dbus-run-session --config-file="$here/session-bus.conf" -- "$@" || status=$?
 fi

@@ -2,6 +2,8 @@
 #include "async/Spawn.h"
 #include "support/NetworkError.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 
 QCoro::Task<> runSend(SMTPClient &client, OutgoingMail mail, QString user, QString password, std::shared_ptr<RunningSend> state)

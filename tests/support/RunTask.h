@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
-#include <gtest/gtest.h>
 #include <chrono>
 #include <exception>
 #include <optional>

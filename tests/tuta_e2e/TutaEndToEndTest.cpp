@@ -11,6 +11,7 @@
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 
 // The account's main roads through the real bridge and the stand-in web client. All cases share
 // one web view; each starts from the stand-in's seed mailbox, signed out.
@@ -344,6 +345,26 @@ TEST_F(TutaEndToEndTest, SendsLater)
     events.clear();
     ASSERT_TRUE(awaitEvent(QStringLiteral("onEntityUpdatesReceived")));
     EXPECT_TRUE(holds(sentFolder, sent->draftId));
+}
+
+// Timers and the web client's clock count whole milliseconds: a send time just short of the
+// next one must still come, however the timer rounds.
+TEST_F(TutaEndToEndTest, SendsLaterAtAFractionOfAMillisecond)
+{
+    signIn();
+    QList<Id> scheduled;
+    for (int i = 1; i <= 4; ++i) {
+        Compose compose = Compose::new_();
+        compose.to = QStringLiteral("lotte.visser@voorbeeld.nl");
+        compose.subject = QStringLiteral("Straks %1").arg(i);
+        compose.text = QStringLiteral("Dit komt zo.");
+        const double sendAt = std::floor(Date::now().millisecondsSince1970()) + 150 * i + 0.999;
+        const auto sent = runTask(mail.send(compose, Date::fromMillisecondsSince1970(sendAt)));
+        ASSERT_TRUE(sent);
+        scheduled.append(sent->draftId);
+    }
+    const Folder sentFolder = folder(Folder::Kind::sent);
+    EXPECT_TRUE(waitUntil([&] { return std::all_of(scheduled.begin(), scheduled.end(), [&](const Id &id) { return holds(sentFolder, id); }); }));
 }
 
 TEST_F(TutaEndToEndTest, ConcurrentRequestsCreateOneSpecialFolder)
