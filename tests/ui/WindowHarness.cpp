@@ -3,6 +3,7 @@
 #include "support/RunTask.h"
 
 #include <QTest>
+#include <gtest/gtest.h>
 
 WindowHarness::WindowHarness() = default;
 
