@@ -32,6 +32,7 @@ const QHash<QString, QString> &themeNames()
         {QStringLiteral("envelope"), QStringLiteral("mail-unread")},
         {QStringLiteral("exclamationmark.triangle"), QStringLiteral("dialog-warning")},
         {QStringLiteral("tray.full"), QStringLiteral("mail-folder-inbox")},
+        {QStringLiteral("doc"), QStringLiteral("text-x-generic")},
     };
     return names;
 }
