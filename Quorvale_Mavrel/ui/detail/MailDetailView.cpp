@@ -53,7 +53,7 @@ MailDetailView::MailDetailView(Session &session, QWidget *parent)
       m_unsubscribe(linkButton(QStringLiteral("Afmelden voor deze nieuwsbrief"), this)),
       m_bodyUnsubscribe(linkButton(QStringLiteral("Afmelden via de link in de mail"), this)), m_to(new QLabel(this)),
       m_cc(new QLabel(this)), m_attachments(new AttachmentStrip(session, this)), m_content(new QStackedWidget(this)),
-      m_bodyPage(new QWidget), m_newsletterBar(new QWidget), m_banner(new PrivacyBanner), m_body(new MailBodyView)
+      m_bodyPage(new QWidget), m_newsletterBar(new QWidget), m_banner(new PrivacyBanner)
 {
     setObjectName(QStringLiteral("mailDetail"));
     m_waiting = makeWaiting();
@@ -65,7 +65,6 @@ MailDetailView::MailDetailView(Session &session, QWidget *parent)
     m_newsletterBar->hide(); // the newsletter suggestion bar takes this place
     bodyLayout->addWidget(m_newsletterBar);
     bodyLayout->addWidget(m_banner);
-    bodyLayout->addWidget(m_body, 1);
     m_content->addWidget(m_bodyPage);
     m_content->addWidget(m_waiting);
     m_content->addWidget(m_loading);
@@ -81,7 +80,6 @@ MailDetailView::MailDetailView(Session &session, QWidget *parent)
     layout->addWidget(divider);
     layout->addWidget(m_content, 1);
 
-    m_body->setOnShown([this] { m_session.mailShown(); });
     connect(m_banner, &PrivacyBanner::loadRequested, this, &MailDetailView::loadRemoteContent);
     connect(m_unsubscribe, &QPushButton::clicked, &m_session, &Session::unsubscribe);
     connect(m_bodyUnsubscribe, &QPushButton::clicked, this, [this] {
@@ -224,7 +222,20 @@ void MailDetailView::reset()
 {
     m_mail.reset();
     m_allowRemoteContent = false;
-    m_body->forget();
+    if (m_body)
+        m_body->forget();
+}
+
+// The web view starts with the first body: a window that shows no mail needs no page.
+MailBodyView *MailDetailView::bodyView()
+{
+    if (!m_body) {
+        m_body = new MailBodyView(m_bodyPage);
+        m_bodyPage->layout()->addWidget(m_body);
+        static_cast<QVBoxLayout *>(m_bodyPage->layout())->setStretchFactor(m_body, 1);
+        m_body->setOnShown([this] { m_session.mailShown(); });
+    }
+    return m_body;
 }
 
 MailDetailView::Content MailDetailView::content() const
@@ -270,7 +281,7 @@ void MailDetailView::refresh()
         if (m_banner->isVisibleTo(m_bodyPage))
             m_banner->display(*details);
         m_content->setCurrentWidget(m_bodyPage);
-        m_body->display(details->html, m_allowRemoteContent, reading, mail.id);
+        bodyView()->display(details->html, m_allowRemoteContent, reading, mail.id);
     } else if (m_session.waitingForConnection() && *m_session.waitingForConnection() == mail.id) {
         m_waitingPreview->setText(preview);
         m_waitingPreview->setVisible(!preview.isEmpty());

@@ -57,7 +57,7 @@ public:
     QPushButton *bodyUnsubscribeLink() const { return m_bodyUnsubscribe; }
     AttachmentStrip *attachmentStrip() const { return m_attachments; }
     PrivacyBanner *privacyBanner() const { return m_banner; }
-    MailBodyView *bodyView() const { return m_body; }
+    MailBodyView *bodyView();
     QLabel *offlineLabel() const { return m_offline; }
     Spinner *waitingSpinner() const { return m_waitingSpinner; }
 
@@ -85,7 +85,7 @@ private:
     QWidget *m_bodyPage;
     QWidget *m_newsletterBar;
     PrivacyBanner *m_banner;
-    MailBodyView *m_body;
+    MailBodyView *m_body = nullptr;
     QWidget *m_waiting;
     QLabel *m_waitingPreview;
     QLabel *m_offline;
