@@ -5,6 +5,7 @@
 #include "ui/detail/MailDetailView.h"
 #include "ui/detail/PrivacyBanner.h"
 
+#include <QColor>
 #include <gtest/gtest.h>
 
 // The texts of the detail view that are pure functions of the mail.
@@ -63,7 +64,7 @@ TEST(DetailTexts, AddressLinesAreEscapedPieces)
     a.address = QStringLiteral("jan@voorbeeld.nl");
     Address b;
     b.address = QStringLiteral("piet@voorbeeld.nl");
-    const QString line = MailDetailView::addressLine(QStringLiteral("Aan"), {a, b});
+    const QString line = MailDetailView::addressLine(QStringLiteral("Aan"), {a, b}, QColor(Qt::gray));
     EXPECT_FALSE(line.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(line.contains(a.display().toHtmlEscaped()));
     EXPECT_TRUE(line.endsWith(a.display().toHtmlEscaped() + QStringLiteral(", ") + b.display().toHtmlEscaped()));

@@ -97,14 +97,15 @@ TEST(Screenshots, MailDetail)
     window.typeLogin(SessionHarness::demoAddress, SessionHarness::demoPassword);
     ASSERT_TRUE(waitUntil([&] { return window.session().state() == Kind::loggedIn; }));
     Session &session = window.session();
-    MailSummary mail;
-    mail.id = {QStringLiteral("list"), QStringLiteral("nieuwsbrief")};
-    mail.subject = QStringLiteral("Het weekoverzicht: 12 nieuwe routes & een kortingscode");
-    mail.senderName = QStringLiteral("Fietsroutes Nederland");
-    mail.senderAddress = QStringLiteral("nieuws@fietsroutes.example");
-    mail.preview = QStringLiteral("Deze week: de Veluwe in de herfst, een route langs de IJssel en meer.");
-    mail.received = Date::fromDateTime(QDateTime(QDate(2026, 10, 14), QTime(9, 41)));
-    session.setMails({mail});
+    // A mail of the demo inbox, so the session's own reloads keep it listed and selected.
+    ASSERT_TRUE(waitUntil([&] { return !session.folders().isEmpty(); }, std::chrono::seconds(30)));
+    const auto folders = session.folders();
+    const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &f) { return f.kind == Folder::Kind::inbox; });
+    ASSERT_NE(inbox, folders.cend());
+    session.selectFolder(*inbox);
+    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.listIsStale() && !session.isLoadingList(); },
+        std::chrono::seconds(30)));
+    const MailSummary mail = session.mails().first();
     session.setSelectedMailIDs({mail.id});
     save(window.window(), QStringLiteral("detail-loading"));
 

@@ -43,7 +43,11 @@ AttachmentChip::AttachmentChip(const MailAttachment &attachment, QWidget *parent
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     layout->addLayout(texts);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setMinimumSize(layout->sizeHint());
+}
+
+QSize AttachmentChip::sizeHint() const
+{
+    return layout()->sizeHint();
 }
 
 QString AttachmentChip::shownName() const

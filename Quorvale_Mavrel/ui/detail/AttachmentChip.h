@@ -20,6 +20,9 @@ public:
 
     static constexpr int nameWidth = 220;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

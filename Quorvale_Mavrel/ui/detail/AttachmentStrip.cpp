@@ -58,7 +58,7 @@ void AttachmentStrip::display(const QList<MailAttachment> &attachments)
             shown->popup(chip->mapToGlobal(at));
         });
         m_layout->insertWidget(m_layout->count() - 1, chip);
-        height = std::max(height, chip->minimumSizeHint().height());
+        height = std::max(height, chip->sizeHint().height());
     }
     setFixedHeight(height);
     horizontalScrollBar()->setValue(0);

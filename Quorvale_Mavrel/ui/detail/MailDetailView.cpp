@@ -183,12 +183,17 @@ bool MailDetailView::showsNewsletterBar(const MailDetails &details, const MailSu
         && !feed.keepInInbox.contains(mail.senderAddress.toLower());
 }
 
-QString MailDetailView::addressLine(const QString &label, const QList<Address> &addresses)
+QString MailDetailView::addressLine(const QString &label, const QList<Address> &addresses, const QColor &labelColour)
 {
     QStringList shown;
     for (const Address &address : addresses)
         shown.append(address.display().toHtmlEscaped());
-    return QStringLiteral("<span style=\"color: palette(placeholder-text)\">") + label.toHtmlEscaped()
+    const QString colour = QStringLiteral("rgba(%1, %2, %3, %4)")
+                               .arg(labelColour.red())
+                               .arg(labelColour.green())
+                               .arg(labelColour.blue())
+                               .arg(labelColour.alphaF());
+    return QStringLiteral("<span style=\"color: ") + colour + QStringLiteral("\">") + label.toHtmlEscaped()
         + QStringLiteral(": </span>") + shown.join(QStringLiteral(", "));
 }
 
@@ -251,6 +256,13 @@ void MailDetailView::loadRemoteContent()
     refresh();
 }
 
+QColor MailDetailView::secondaryColour() const
+{
+    QColor colour = palette().color(QPalette::WindowText);
+    colour.setAlphaF(0.6); // as the secondary labels
+    return colour;
+}
+
 void MailDetailView::refresh()
 {
     if (!m_mail)
@@ -266,10 +278,10 @@ void MailDetailView::refresh()
         TextStyles::setPlainToolTip(m_bodyUnsubscribe, details->bodyUnsubscribe->host());
     m_to->setVisible(details && !details->to.isEmpty());
     if (details && !details->to.isEmpty())
-        m_to->setText(addressLine(QStringLiteral("Aan"), details->to));
+        m_to->setText(addressLine(QStringLiteral("Aan"), details->to, secondaryColour()));
     m_cc->setVisible(details && !details->cc.isEmpty());
     if (details && !details->cc.isEmpty())
-        m_cc->setText(addressLine(QStringLiteral("Cc"), details->cc));
+        m_cc->setText(addressLine(QStringLiteral("Cc"), details->cc, secondaryColour()));
     m_attachments->setVisible(details && !details->attachments.isEmpty());
     if (details && !details->attachments.isEmpty())
         m_attachments->display(details->attachments);

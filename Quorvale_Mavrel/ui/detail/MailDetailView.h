@@ -10,6 +10,7 @@
 #include <optional>
 
 class AttachmentStrip;
+class QColor;
 class AvatarPlaceholder;
 class MailBodyView;
 class PrivacyBanner;
@@ -44,7 +45,7 @@ public:
     static bool showsNewsletterBar(const MailDetails &details, const MailSummary &mail,
         const std::optional<Folder> &folder, const Feed &feed);
     // "Aan: a, b" as rich text made only of escaped pieces.
-    static QString addressLine(const QString &label, const QList<Address> &addresses);
+    static QString addressLine(const QString &label, const QList<Address> &addresses, const QColor &labelColour);
     static QString senderText(const MailSummary &mail);
     static QString dateText(const Date &received);
 
@@ -63,6 +64,7 @@ public:
 
 private:
     void refresh();
+    QColor secondaryColour() const;
     void loadRemoteContent();
     QWidget *makeHeader();
     QWidget *makeWaiting();
