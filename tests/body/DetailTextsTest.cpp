@@ -1,16 +1,53 @@
 #include "model/Feed.h"
 #include "model/Folder.h"
+#include "ui/body/ExternalLink.h"
 #include "ui/detail/ByteCount.h"
 #include "ui/detail/FileIcon.h"
 #include "ui/detail/MailDetailView.h"
 #include "ui/detail/PrivacyBanner.h"
 
 #include <QColor>
+#include <QDesktopServices>
 #include <gtest/gtest.h>
 
 // The texts of the detail view that are pure functions of the mail.
 
 namespace {
+
+// Records what would open on the desktop.
+class Desktop : public QObject {
+    Q_OBJECT
+public:
+    Desktop()
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~Desktop() override
+    {
+        for (const QString &scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"), QStringLiteral("file"),
+        QStringLiteral("smb"), QStringLiteral("x-custom")};
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+TEST(ExternalLinks, OnlyWebAndMailLinksFromAMailReachTheDesktop)
+{
+    Desktop desktop;
+    const std::pair<const char *, bool> cases[] = {
+        {"https://lijst.voorbeeld.nl/af", true}, {"HTTP://voorbeeld.nl", true}, {"mailto:af@voorbeeld.nl", true},
+        {"file:///etc/passwd", false}, {"smb://server/share", false}, {"x-custom:doe-iets", false}, {"javascript:alert(1)", false},
+    };
+    for (const auto &[link, opens] : cases) {
+        desktop.opened.clear();
+        EXPECT_EQ(openExternalLink(QUrl(QString::fromLatin1(link))), opens) << link;
+        EXPECT_EQ(desktop.opened.size(), opens ? 1 : 0) << link;
+    }
+}
 
 QString expectedSummary(qint64 images, qint64 trackers, qint64 cleaned)
 {
@@ -100,3 +137,5 @@ TEST(DetailTexts, AnEmptyOrUnknownMimeTypeIsGenericData)
 }
 
 } // namespace
+
+#include "DetailTextsTest.moc"

@@ -125,6 +125,22 @@ TEST_F(MailDetailViewTest, LadenReloadsWithRemoteContentForThisMailOnly)
     EXPECT_TRUE(waitShown(3));
 }
 
+TEST_F(MailDetailViewTest, AfterTheColumnShowedSomethingElseTheMailLoadsAnew)
+{
+    MailDetails d = details(QStringLiteral("<p>x</p>"));
+    d.hasExternalContent = true;
+    giveDetails(d, QStringLiteral("a"));
+    ASSERT_TRUE(waitShown(1));
+    QTest::mouseClick(detail->privacyBanner()->button(), Qt::LeftButton);
+    ASSERT_TRUE(waitShown(2));
+    session().setSelectedMailIDs({});
+    drainEvents();
+    select(QStringLiteral("a"));
+    EXPECT_FALSE(detail->allowRemoteContent());
+    EXPECT_TRUE(detail->privacyBanner()->isVisible());
+    EXPECT_TRUE(waitShown(3));
+}
+
 TEST_F(MailDetailViewTest, WaitingForTheConnectionShowsTheOfflineTextOrASpinner)
 {
     session().setWaitingForConnection(Id{QStringLiteral("list"), QStringLiteral("a")});
