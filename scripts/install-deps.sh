@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-pdf-dev
   qcoro-qt6-dev
   libssl-dev libicu-dev libsecret-1-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +17,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
   wrk nginx-light
+  libnss3-tools
 )
 
 missing=()

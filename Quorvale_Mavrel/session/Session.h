@@ -465,6 +465,14 @@ public:
     QCoro::Task<> copyLink();
     void unsubscribe();
     QCoro::Task<> unsubscribeConfirmed();
+    // The attachment chips' operations (SessionAttachmentCommands.cpp until the attachment
+    // work lands): a download fails, the others do nothing.
+    QCoro::Task<QUrl> downloadToTemp(MailAttachment attachment);
+    QCoro::Task<> openAttachment(MailAttachment attachment);
+    QCoro::Task<> saveAttachment(MailAttachment attachment);
+    QCoro::Task<> saveToNextcloud(MailAttachment attachment);
+    // Shows "Mislukt: " and the error's user text, and logs the failure.
+    void report(const std::exception_ptr &error, const QString &action);
     void undoHeldAction();
     QCoro::Task<> undoSend();
     // Sends the iCloud message that waits out its delay now; the task that submits it.

@@ -2,14 +2,15 @@
 
 #include "session/Session.h"
 #include "ui/ContentUnavailableView.h"
-#include "ui/MailSummaryView.h"
+#include "ui/detail/MailDetailView.h"
+#include "ui/detail/QuickLookDialog.h"
 
 #include <QLocale>
 
 DetailColumn::DetailColumn(Session &session, QWidget *parent)
     : QStackedWidget(parent), m_session(session),
       m_empty(new ContentUnavailableView(QStringLiteral("Geen bericht geselecteerd"), QStringLiteral("envelope"), {}, this)),
-      m_mail(new MailSummaryView(this))
+      m_mail(new MailDetailView(session, this)), m_quickLook(new QuickLookDialog(session, this))
 {
     setObjectName(QStringLiteral("detail"));
     addWidget(m_empty);
@@ -34,6 +35,7 @@ void DetailColumn::refresh()
     } else if (const auto mail = m_session.selectedMail()) {
         m_mail->display(*mail);
         setCurrentWidget(m_mail);
+        return;
     } else if (m_session.selectedMailIDs().size() < 2) {
         m_empty->set(QStringLiteral("Geen bericht geselecteerd"), QStringLiteral("envelope"));
         setCurrentWidget(m_empty);
@@ -41,4 +43,6 @@ void DetailColumn::refresh()
         m_empty->set(selectionTitle(m_session.selectedMailIDs().size()), QStringLiteral("tray.full"));
         setCurrentWidget(m_empty);
     }
+    // Whatever shows instead, the next mail starts fresh.
+    m_mail->reset();
 }

@@ -3,7 +3,8 @@
 #include <QStackedWidget>
 
 class ContentUnavailableView;
-class MailSummaryView;
+class MailDetailView;
+class QuickLookDialog;
 class Session;
 
 // The third column: a failure, the selected mail, or what the selection amounts to.
@@ -17,11 +18,14 @@ public:
     static QString selectionTitle(qsizetype count);
 
     ContentUnavailableView *emptyState() const { return m_empty; }
+    MailDetailView *mailView() const { return m_mail; }
+    QuickLookDialog *quickLook() const { return m_quickLook; }
 
 private:
     void refresh();
 
     Session &m_session;
     ContentUnavailableView *m_empty;
-    MailSummaryView *m_mail;
+    MailDetailView *m_mail;
+    QuickLookDialog *m_quickLook;
 };

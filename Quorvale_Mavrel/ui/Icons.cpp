@@ -37,6 +37,7 @@ const QHash<QString, QString> &themeNames()
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("paperclip"), QStringLiteral("mail-attachment")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("doc"), QStringLiteral("text-x-generic")},
     };
     return names;
 }

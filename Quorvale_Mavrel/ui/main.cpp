@@ -3,6 +3,7 @@
 #include "tuta/TutaBridge.h"
 #include "ui/Icons.h"
 #include "ui/MavrelApp.h"
+#include "ui/body/MailPageSchemeHandler.h"
 #include "ui/platform/SingleInstance.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ QList<QUrl> urlArguments(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     TutaBridge::registerScheme();
+    MailPageSchemeHandler::registerScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mavrel"));
     QApplication::setApplicationVersion(QStringLiteral(MAVREL_VERSION));

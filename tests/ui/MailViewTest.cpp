@@ -42,6 +42,8 @@ protected:
         window.start();
         window.harness.signIn();
         ASSERT_TRUE(window.root().mailView());
+        // The inbox's first load lands before the test sets its own list.
+        ASSERT_TRUE(waitUntil([&] { return !session().listIsStale() && !session().isLoadingList(); }));
         window.window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window.window()));
         // The signed-in session loads its folders and the inbox on its own; the cases set the

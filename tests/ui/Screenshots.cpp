@@ -2,6 +2,7 @@
 #include "ui/MailListView.h"
 #include "WindowHarness.h"
 #include "support/RunTask.h"
+#include "ui/body/MailPageSchemeHandler.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -14,6 +15,9 @@
 namespace {
 
 using Kind = Session::State::Kind;
+
+// The body view's pages are served on a scheme of their own, registered before the application.
+const bool pageSchemeRegistered = (MailPageSchemeHandler::registerScheme(), true);
 
 void save(QWidget &window, const QString &name)
 {
@@ -130,6 +134,70 @@ TEST(Screenshots, ListBesideTwoSectionSidebar)
     session.setUnreadCounters(tutaCounts);
     window.root().mailView()->list()->setFocus();
     save(window.window(), QStringLiteral("list-and-sidebar"));
+}
+
+// The detail column: a newsletter with blocked images, recipients and attachments; the loading
+// and waiting placeholders; a failure.
+TEST(Screenshots, MailDetail)
+{
+    ASSERT_TRUE(pageSchemeRegistered);
+    WindowHarness window;
+    window.start();
+    window.window().resize(1200, 760);
+    window.waitForLogin();
+    window.typeLogin(SessionHarness::demoAddress, SessionHarness::demoPassword);
+    ASSERT_TRUE(waitUntil([&] { return window.session().state() == Kind::loggedIn; }));
+    Session &session = window.session();
+    // A mail of the demo inbox, so the session's own reloads keep it listed and selected.
+    ASSERT_TRUE(waitUntil([&] { return !session.folders().isEmpty(); }, std::chrono::seconds(30)));
+    const auto folders = session.folders();
+    const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &f) { return f.kind == Folder::Kind::inbox; });
+    ASSERT_NE(inbox, folders.cend());
+    session.selectFolder(*inbox);
+    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.listIsStale() && !session.isLoadingList(); },
+        std::chrono::seconds(30)));
+    const MailSummary mail = session.mails().first();
+    session.setSelectedMailIDs({mail.id});
+    save(window.window(), QStringLiteral("detail-loading"));
+
+    session.setWaitingForConnection(mail.id);
+    session.setIsOffline(true);
+    save(window.window(), QStringLiteral("detail-waiting-offline"));
+    session.setWaitingForConnection(std::nullopt);
+    session.setIsOffline(false);
+
+    MailDetails details;
+    details.html = QStringLiteral(
+        "<h2 style=\"color:#1a5e3a\">Fietsroutes van de week</h2><p>Beste lezer,</p>"
+        "<p>Deze week nemen we je mee over de <b>Veluwe</b> in herfstkleuren.</p>"
+        "<img src=\"https://fietsroutes.example/banner.jpg\" width=480 height=160 alt=\"banner\">"
+        "<blockquote>Vorige week schreven we over de IJssel.</blockquote>"
+        "<p><a href=\"https://fietsroutes.example/routes\">Bekijk alle routes</a></p>");
+    details.hasExternalContent = true;
+    details.remoteImages = 5;
+    details.trackers = 2;
+    details.cleanedLinks = 1;
+    details.looksLikeNewsletter = true;
+    details.unsubscribe = Unsubscribe{Unsubscribe::Kind::post, QUrl(QStringLiteral("https://fietsroutes.example/afmelden"))};
+    Address me;
+    me.name = QStringLiteral("Sanne de Vries");
+    me.address = QStringLiteral("sanne@voorbeeld.nl");
+    Address other;
+    other.address = QStringLiteral("gezin@voorbeeld.nl");
+    details.to = {me};
+    details.cc = {other};
+    details.attachments = {
+        MailAttachment{{QStringLiteral("a"), QStringLiteral("1")}, QStringLiteral("Routekaart Veluwe.pdf"), 1'240'000, QStringLiteral("application/pdf")},
+        MailAttachment{{QStringLiteral("a"), QStringLiteral("2")}, QStringLiteral("foto_uitzicht_posbank_zonsondergang_oktober.jpg"), 3'500'000, QStringLiteral("image/jpeg")},
+        MailAttachment{{QStringLiteral("a"), QStringLiteral("3")}, QStringLiteral("Leden & vrienden.txt"), 0, QString()},
+    };
+    session.setDetails(details);
+    session.setDetailsFor(mail.id);
+    QTest::qWait(1500);
+    save(window.window(), QStringLiteral("detail-newsletter-blocked"));
+
+    session.setError(QStringLiteral("Geen verbinding met Tuta."));
+    save(window.window(), QStringLiteral("detail-failed"));
 }
 
 } // namespace
