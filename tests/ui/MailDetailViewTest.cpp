@@ -136,6 +136,8 @@ TEST_F(MailDetailViewTest, AfterTheColumnShowedSomethingElseTheMailLoadsAnew)
     session().setSelectedMailIDs({});
     drainEvents();
     select(QStringLiteral("a"));
+    // Selected again, the mail is opened again: its details arrive anew.
+    giveDetails(d, QStringLiteral("a"));
     EXPECT_FALSE(detail->allowRemoteContent());
     EXPECT_TRUE(detail->privacyBanner()->isVisible());
     EXPECT_TRUE(waitShown(3));
