@@ -65,7 +65,10 @@ private:
 QCoro::Task<> sleepFor(Clock::Duration delay, CancelToken token, Clock &clock)
 {
     token.throwIfCancelled();
-    co_await SleepAwaiter(delay, token, clock);
+    // A named awaiter: it owns the token, and g++ 12 mishandles some owning temporaries of a
+    // co_await expression.
+    SleepAwaiter sleep(delay, token, clock);
+    co_await sleep;
 }
 
 } // namespace Async

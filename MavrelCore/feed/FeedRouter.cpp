@@ -67,7 +67,9 @@ QCoro::Task<HTTPResponse> FeedRouter::handle(HTTPRequest request) const
     if (!isAuthorized(request))
         co_return HTTPResponse::error(401, "token");
     try {
-        co_return co_await route(request.method, routePieces(request.path), request.body);
+        // Named: g++ 12 destroys some temporaries of a co_await expression twice.
+        const QStringList pieces = routePieces(request.path);
+        co_return co_await route(request.method, pieces, request.body);
     } catch (...) {
         co_return HTTPResponse::error(500, "mavrel");
     }
@@ -91,7 +93,8 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
     if (method == QLatin1String("GET") && pieces.size() == 4) {
         if (!isValidId(pieces[2]) || !isValidId(pieces[3]))
             co_return notFound();
-        const auto item = co_await m_provider->item(pieces.mid(2, 2));
+        const QStringList id = pieces.mid(2, 2);
+        const auto item = co_await m_provider->item(id);
         if (!item)
             co_return notFound();
         co_return ok(item->toJson());
@@ -103,7 +106,8 @@ QCoro::Task<HTTPResponse> FeedRouter::route(QString method, QStringList pieces, 
         const auto read = readFlag(body);
         if (!read)
             co_return badRequest();
-        co_await m_provider->setRead(pieces.mid(2, 2), *read);
+        const QStringList id = pieces.mid(2, 2);
+        co_await m_provider->setRead(id, *read);
         co_return ok(doneJson());
     }
 

@@ -22,23 +22,29 @@ QCoro::Task<> ICloudMail::forEachFolder(QList<Id> ids, UidsBody body)
     }
 }
 
+// Each body is named before it is awaited: g++ 12 destroys the captures of a closure built
+// inside a co_await expression twice.
 QCoro::Task<> ICloudMail::setUnread(bool unread, QList<Id> ids)
 {
-    co_await forEachFolder(ids, [unread](IMAPClient &client, QList<quint32> uids) { return client.setSeen(!unread, uids); });
+    const UidsBody setSeen = [unread](IMAPClient &client, QList<quint32> uids) { return client.setSeen(!unread, uids); };
+    co_await forEachFolder(ids, setSeen);
 }
 
 QCoro::Task<> ICloudMail::move(QList<Id> ids, Folder target)
 {
-    co_await forEachFolder(ids, [name = target.name](IMAPClient &client, QList<quint32> uids) { return client.move(uids, name); });
+    const UidsBody moveThere = [name = target.name](IMAPClient &client, QList<quint32> uids) { return client.move(uids, name); };
+    co_await forEachFolder(ids, moveThere);
 }
 
 QCoro::Task<> ICloudMail::delete_(QList<Id> ids, Folder from, std::optional<Folder> trash)
 {
     const bool finally = from.kind == Folder::Kind::trash || from.kind == Folder::Kind::spam || !trash;
-    if (finally)
-        co_await forEachFolder(ids, [](IMAPClient &client, QList<quint32> uids) { return client.deleteFinally(uids); });
-    else
+    if (finally) {
+        const UidsBody expunge = [](IMAPClient &client, QList<quint32> uids) { return client.deleteFinally(uids); };
+        co_await forEachFolder(ids, expunge);
+    } else {
         co_await move(ids, *trash);
+    }
 }
 
 QCoro::Task<std::optional<ICloudMail::Snoozed>> ICloudMail::snooze(Id id, Folder target)

@@ -1,4 +1,6 @@
-// Sending: the submission over SMTP, then the copy in Sent and the flag on the original.
+// Sending: the submission over SMTP, then the copy in Sent and the flag on the original. Values
+// are named before they are awaited: g++ 12 destroys some temporaries of a co_await expression
+// twice.
 #include "icloud/ICloudMail.h"
 
 #include "async/Sleep.h"
@@ -35,7 +37,8 @@ QCoro::Task<> ICloudMail::send(OutgoingMail mail, std::optional<Id> original, bo
 
     // The server often files the sent message itself; give it a moment before looking.
     try {
-        co_await Async::sleepFor(m_timings.sentCopyWait, {}, *m_timings.clock);
+        const CancelToken uncancelled;
+        co_await Async::sleepFor(m_timings.sentCopyWait, uncancelled, *m_timings.clock);
     } catch (const CancelledError &) {
     }
 
@@ -48,7 +51,8 @@ QCoro::Task<> ICloudMail::send(OutgoingMail mail, std::optional<Id> original, bo
             co_await select(client, sent->name);
             if (messageId && !(co_await client.search(*messageId)).isEmpty())
                 co_return;
-            co_await client.append(sent->name, mail.rfc822(), QStringLiteral("(\\Seen)"));
+            const QByteArray message = mail.rfc822();
+            co_await client.append(sent->name, message, QStringLiteral("(\\Seen)"));
         });
     } catch (...) {
         // The mail is sent; a missing copy is not worth a failure.
@@ -61,7 +65,8 @@ QCoro::Task<> ICloudMail::send(OutgoingMail mail, std::optional<Id> original, bo
         co_await run([&](IMAPClient &client) -> QCoro::Task<> {
             co_await selectIfNeeded(client, ref->folder);
             const QList<quint32> uids{ref->uid};
-            co_await client.addFlag(forward ? QStringLiteral("$Forwarded") : QStringLiteral("\\Answered"), uids);
+            const QString flag = forward ? QStringLiteral("$Forwarded") : QStringLiteral("\\Answered");
+            co_await client.addFlag(flag, uids);
         });
     } catch (...) {
         // Nor is a missing flag.

@@ -86,7 +86,8 @@ void IMAPClient::done()
     const Clock::Duration delay = m_options.watchdogDelay;
     Clock *clock = m_options.clock;
     Async::spawn([self, connection, taggedReplies, delay, clock]() -> QCoro::Task<> {
-        co_await Async::sleepFor(delay, {}, *clock);
+        const CancelToken uncancelled; // named: g++ 12 mishandles some temporaries of a co_await expression
+        co_await Async::sleepFor(delay, uncancelled, *clock);
         if (self && self->watchdogExpired(connection, taggedReplies))
             self->abortConnection(NetworkError::timeout());
     }, this);

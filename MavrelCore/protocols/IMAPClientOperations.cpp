@@ -1,4 +1,5 @@
-// The IMAP commands the system uses, each on the command channel.
+// The IMAP commands the system uses, each on the command channel. Every command line is named
+// before it is awaited: g++ 12 destroys some temporaries of a co_await expression twice.
 #include "protocols/IMAPBodyStructure.h"
 #include "protocols/IMAPClient.h"
 #include "protocols/IMAPClientText.h"
@@ -23,7 +24,8 @@ IMAPClient::Failure notFound(quint32 uid)
 
 QCoro::Task<> IMAPClient::login(QString user, QString password)
 {
-    co_await command(u"LOGIN "_qs + quoted(user) + u' ' + quoted(password), u"LOGIN …"_qs);
+    const QString line = u"LOGIN "_qs + quoted(user) + u' ' + quoted(password);
+    co_await command(line, u"LOGIN …"_qs);
 }
 
 QCoro::Task<QList<IMAPFolder>> IMAPClient::folders()
@@ -38,7 +40,8 @@ QCoro::Task<QList<IMAPFolder>> IMAPClient::folders()
 
 QCoro::Task<qint64> IMAPClient::select(QString folder)
 {
-    const auto responses = co_await command(u"SELECT "_qs + mailbox(folder));
+    const QString line = u"SELECT "_qs + mailbox(folder);
+    const auto responses = co_await command(line);
     for (const auto &response : responses) {
         const QString text = Utf8::decodeLossy(response);
         if (!text.endsWith(u" EXISTS"))
@@ -55,7 +58,8 @@ QCoro::Task<QList<IMAPMessage>> IMAPClient::newest(qint64 count, qint64 of)
     if (of < 1)
         co_return {};
     const qint64 first = std::max<qint64>(1, of - count + 1);
-    const auto responses = co_await command(u"FETCH "_qs + QString::number(first) + u':' + QString::number(of) + summaryItems);
+    const QString line = u"FETCH "_qs + QString::number(first) + u':' + QString::number(of) + summaryItems;
+    const auto responses = co_await command(line);
     QList<IMAPMessage> messages;
     for (const auto &response : responses)
         if (auto message = IMAP::message(response))
@@ -66,7 +70,8 @@ QCoro::Task<QList<IMAPMessage>> IMAPClient::newest(qint64 count, qint64 of)
 
 QCoro::Task<QList<quint32>> IMAPClient::search(QString messageId)
 {
-    const auto responses = co_await command(u"UID SEARCH HEADER MESSAGE-ID "_qs + quoted(messageId));
+    const QString line = u"UID SEARCH HEADER MESSAGE-ID "_qs + quoted(messageId);
+    const auto responses = co_await command(line);
     QList<quint32> uids;
     for (const auto &response : responses) {
         if (!response.startsWith("* SEARCH"))
@@ -81,7 +86,8 @@ QCoro::Task<QList<quint32>> IMAPClient::search(QString messageId)
 
 QCoro::Task<std::optional<IMAPMessage>> IMAPClient::envelope(quint32 uid)
 {
-    const auto responses = co_await command(u"UID FETCH "_qs + QString::number(uid) + summaryItems);
+    const QString line = u"UID FETCH "_qs + QString::number(uid) + summaryItems;
+    const auto responses = co_await command(line);
     for (const auto &response : responses)
         if (auto message = IMAP::message(response))
             co_return message;
@@ -90,7 +96,8 @@ QCoro::Task<std::optional<IMAPMessage>> IMAPClient::envelope(quint32 uid)
 
 QCoro::Task<IMAPClient::Outline> IMAPClient::outline(quint32 uid)
 {
-    const auto responses = co_await command(u"UID FETCH "_qs + QString::number(uid) + u" (UID BODYSTRUCTURE BODY.PEEK[HEADER])"_qs);
+    const QString line = u"UID FETCH "_qs + QString::number(uid) + u" (UID BODYSTRUCTURE BODY.PEEK[HEADER])"_qs;
+    const auto responses = co_await command(line);
     for (const auto &response : responses) {
         const auto items = IMAP::fetchItems(response);
         if (!items || !items->contains(u"BODYSTRUCTURE"_qs))
@@ -110,7 +117,8 @@ QCoro::Task<QMap<QString, QByteArray>> IMAPClient::parts(quint32 uid, QStringLis
     QStringList sections;
     for (const auto &path : paths)
         sections.append(u"BODY.PEEK["_qs + path + u']');
-    const auto responses = co_await command(u"UID FETCH "_qs + QString::number(uid) + u" ("_qs + sections.join(u' ') + u')');
+    const QString line = u"UID FETCH "_qs + QString::number(uid) + u" ("_qs + sections.join(u' ') + u')';
+    const auto responses = co_await command(line);
     QMap<QString, QByteArray> result;
     for (const auto &response : responses) {
         const auto items = IMAP::fetchItems(response);
@@ -129,7 +137,8 @@ QCoro::Task<QMap<QString, QByteArray>> IMAPClient::parts(quint32 uid, QStringLis
 
 QCoro::Task<QByteArray> IMAPClient::message(quint32 uid)
 {
-    const auto responses = co_await command(u"UID FETCH "_qs + QString::number(uid) + u" (BODY.PEEK[])"_qs);
+    const QString line = u"UID FETCH "_qs + QString::number(uid) + u" (BODY.PEEK[])"_qs;
+    const auto responses = co_await command(line);
     for (const auto &response : responses) {
         const auto items = IMAP::fetchItems(response);
         if (!items || !items->contains(u"BODY[]"_qs))
@@ -144,12 +153,14 @@ QCoro::Task<> IMAPClient::setSeen(bool seen, QList<quint32> uids)
 {
     if (uids.isEmpty())
         co_return;
-    co_await command(u"UID STORE "_qs + uidSet(uids) + (seen ? u" +"_qs : u" -"_qs) + u"FLAGS.SILENT (\\Seen)"_qs);
+    const QString line = u"UID STORE "_qs + uidSet(uids) + (seen ? u" +"_qs : u" -"_qs) + u"FLAGS.SILENT (\\Seen)"_qs;
+    co_await command(line);
 }
 
 QCoro::Task<qint64> IMAPClient::unseen(QString folder)
 {
-    const auto responses = co_await command(u"STATUS "_qs + mailbox(folder) + u" (UNSEEN)"_qs);
+    const QString line = u"STATUS "_qs + mailbox(folder) + u" (UNSEEN)"_qs;
+    const auto responses = co_await command(line);
     // Only the attribute list after the mailbox name counts: the name itself may read "UNSEEN 5".
     for (const auto &response : responses) {
         IMAP::Cursor cursor{response};
@@ -176,8 +187,10 @@ QCoro::Task<> IMAPClient::deleteFinally(QList<quint32> uids)
     if (uids.isEmpty())
         co_return;
     const QString set = uidSet(uids);
-    co_await command(u"UID STORE "_qs + set + u" +FLAGS.SILENT (\\Deleted)"_qs);
-    co_await command(u"UID EXPUNGE "_qs + set);
+    const QString markDeleted = u"UID STORE "_qs + set + u" +FLAGS.SILENT (\\Deleted)"_qs;
+    co_await command(markDeleted);
+    const QString expunge = u"UID EXPUNGE "_qs + set;
+    co_await command(expunge);
 }
 
 QCoro::Task<> IMAPClient::append(QString folder, QByteArray message, QString flags)
@@ -210,17 +223,20 @@ QCoro::Task<> IMAPClient::addFlag(QString flag, QList<quint32> uids)
 {
     if (uids.isEmpty())
         co_return;
-    co_await command(u"UID STORE "_qs + uidSet(uids) + u" +FLAGS.SILENT ("_qs + flag + u')');
+    const QString line = u"UID STORE "_qs + uidSet(uids) + u" +FLAGS.SILENT ("_qs + flag + u')';
+    co_await command(line);
 }
 
 QCoro::Task<> IMAPClient::create(QString folder)
 {
-    co_await command(u"CREATE "_qs + mailbox(folder));
+    const QString line = u"CREATE "_qs + mailbox(folder);
+    co_await command(line);
 }
 
 QCoro::Task<> IMAPClient::move(QList<quint32> uids, QString folder)
 {
     if (uids.isEmpty())
         co_return;
-    co_await command(u"UID MOVE "_qs + uidSet(uids) + u' ' + mailbox(folder));
+    const QString line = u"UID MOVE "_qs + uidSet(uids) + u' ' + mailbox(folder);
+    co_await command(line);
 }

@@ -14,7 +14,8 @@ QCoro::Task<QHash<quint32, QString>> IMAPClient::previews(QList<quint32> uids, q
     if (uids.isEmpty())
         co_return {};
     QHash<quint32, IMAP::TextPart> textParts;
-    for (const auto &response : co_await command(u"UID FETCH "_qs + uidSet(uids) + u" (UID BODYSTRUCTURE)"_qs)) {
+    const QString structures = u"UID FETCH "_qs + uidSet(uids) + u" (UID BODYSTRUCTURE)"_qs;
+    for (const auto &response : co_await command(structures)) {
         const auto items = IMAP::fetchItems(response);
         const auto uid = items ? IMAP::uid(*items) : std::nullopt;
         if (!uid || !items->contains(u"BODYSTRUCTURE"_qs))

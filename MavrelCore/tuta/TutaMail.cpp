@@ -80,7 +80,8 @@ QCoro::Task<QJsonValue> TutaMail::callShim(QString function, QJsonArray args)
 
 QCoro::Task<QJsonValue> TutaMail::load(QJsonObject typeRef, QJsonArray id)
 {
-    co_return co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("load"), TutaMailArguments::list(typeRef, id, QJsonObject()));
+    const QJsonArray arguments = TutaMailArguments::list(typeRef, id, QJsonObject());
+    co_return co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("load"), arguments);
 }
 
 QCoro::Task<> TutaMail::pause(Clock::Duration delay, CancelToken token)
@@ -93,9 +94,8 @@ QCoro::Task<> TutaMail::pause(Clock::Duration delay, CancelToken token)
 
 QCoro::Task<QJsonObject> TutaMail::login(QString address, QString password)
 {
-    const QJsonObject answer = (co_await callFacade(QStringLiteral("loginFacade"), QStringLiteral("createSession"),
-                                    TutaMailArguments::list(address, password, QStringLiteral("Mavrel (Mac)"), 2, QJsonValue::Null)))
-                                   .toObject();
+    const QJsonArray arguments = TutaMailArguments::list(address, password, QStringLiteral("Mavrel (Mac)"), 2, QJsonValue::Null);
+    const QJsonObject answer = (co_await callFacade(QStringLiteral("loginFacade"), QStringLiteral("createSession"), arguments)).toObject();
     readMailGroup(answer.value(QStringLiteral("user")).toObject());
     readOwnAddress(answer.value(QStringLiteral("userGroupInfo")).toObject());
     const QJsonValue credentials = answer.value(QStringLiteral("credentials"));
@@ -106,8 +106,8 @@ QCoro::Task<QJsonObject> TutaMail::login(QString address, QString password)
 
 QCoro::Task<> TutaMail::resume(QJsonObject credentials)
 {
-    const QJsonValue answer = co_await callFacade(QStringLiteral("loginFacade"), QStringLiteral("resumeSession"),
-        TutaMailArguments::list(credentials, QJsonValue::Null, QJsonValue::Null));
+    const QJsonArray arguments = TutaMailArguments::list(credentials, QJsonValue::Null, QJsonValue::Null);
+    const QJsonValue answer = co_await callFacade(QStringLiteral("loginFacade"), QStringLiteral("resumeSession"), arguments);
     if (Json::readInteger(answer.toObject().value(QStringLiteral("state"))) != 0)
         throw LoginError(QStringLiteral("Sessie kon niet hervat worden"));
     const QJsonObject data = answer.toObject().value(QStringLiteral("data")).toObject();
@@ -122,7 +122,8 @@ QCoro::Task<> TutaMail::logout(std::optional<QJsonObject> credentials)
     // ignored.
     if (accessToken) {
         try {
-            co_await callFacade(QStringLiteral("loginFacade"), QStringLiteral("deleteSession"), TutaMailArguments::list(*accessToken));
+            const QJsonArray arguments = TutaMailArguments::list(*accessToken);
+            co_await callFacade(QStringLiteral("loginFacade"), QStringLiteral("deleteSession"), arguments);
         } catch (const TutaCallError &) {
         }
     }

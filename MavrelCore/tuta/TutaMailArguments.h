@@ -9,8 +9,9 @@
 // The forms in which ids travel to the web client.
 namespace TutaMailArguments {
 
-// An argument list. Coroutines build theirs with this: GCC 12 cannot compile a braced list
-// inside a co_await expression.
+// An argument list. Coroutines build theirs with this, into a named value before the co_await:
+// g++ 12 cannot compile a braced list inside a co_await expression, and destroys some other
+// temporaries there twice.
 template<typename... Values>
 QJsonArray list(const Values &...values)
 {

@@ -24,11 +24,13 @@ QCoro::Task<QString> TutaMail::mailSetsListId()
         co_return QString(*m_mailSetsListId); // a copy: QCoro would move the kept id out
     if (!m_mailGroupId)
         throw LoginError(QStringLiteral("Niet ingelogd"));
-    const QJsonValue root = co_await load(groupRootTypeRef(), elementRef(*m_mailGroupId));
+    const QJsonArray rootId = elementRef(*m_mailGroupId);
+    const QJsonValue root = co_await load(groupRootTypeRef(), rootId);
     const auto mailbox = Json::readString(root.toObject().value(QStringLiteral("mailbox")));
     if (!mailbox)
         throw LoginError(QStringLiteral("Geen mailbox"));
-    const QJsonValue box = co_await load(mailboxTypeRef(), elementRef(*mailbox));
+    const QJsonArray boxId = elementRef(*mailbox);
+    const QJsonValue box = co_await load(mailboxTypeRef(), boxId);
     const auto listId = Json::readString(box.toObject().value(QStringLiteral("mailSets")).toObject().value(QStringLiteral("mailSets")));
     if (!listId)
         throw LoginError(QStringLiteral("Geen mappen in mailbox"));
@@ -39,8 +41,8 @@ QCoro::Task<QString> TutaMail::mailSetsListId()
 QCoro::Task<QList<Folder>> TutaMail::folders()
 {
     const QString listId = co_await mailSetsListId();
-    const QJsonValue answer = co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("loadRange"),
-        TutaMailArguments::list(mailSetTypeRef(), listId, QStringLiteral("------------"), 1000, false, QJsonObject()));
+    const QJsonArray arguments = TutaMailArguments::list(mailSetTypeRef(), listId, QStringLiteral("------------"), 1000, false, QJsonObject());
+    const QJsonValue answer = co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("loadRange"), arguments);
     QList<Folder> folders;
     for (const QJsonValue &element : answer.toArray()) {
         if (auto folder = BridgeValue::folder(element))
@@ -56,9 +58,8 @@ QCoro::Task<QList<MailSummary>> TutaMail::mails(Folder folder, qint64 count)
 
 QCoro::Task<TutaMail::MailPage> TutaMail::mailPage(Folder folder, qint64 count)
 {
-    const QJsonArray entries = (co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("loadRange"),
-                                    TutaMailArguments::list(mailSetEntryTypeRef(), folder.entries, maxEntryId(), count, true, QJsonObject())))
-                                   .toArray();
+    const QJsonArray range = TutaMailArguments::list(mailSetEntryTypeRef(), folder.entries, maxEntryId(), count, true, QJsonObject());
+    const QJsonArray entries = (co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("loadRange"), range)).toArray();
     // Mails of one folder may lie in several mail lists; each list is loaded in one call.
     QList<QString> listIds;
     QHash<QString, QStringList> elementIds;
@@ -74,10 +75,9 @@ QCoro::Task<TutaMail::MailPage> TutaMail::mailPage(Folder folder, qint64 count)
     MailPage page;
     page.entries = entries.size();
     for (const QString &listId : listIds) {
-        const QJsonArray loaded = (co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("loadMultiple"),
-                                       TutaMailArguments::list(mailTypeRef(), listId, QJsonArray::fromStringList(elementIds.value(listId)),
-                                           QJsonValue::Null, QJsonObject())))
-                                      .toArray();
+        const QJsonArray wanted = TutaMailArguments::list(mailTypeRef(), listId, QJsonArray::fromStringList(elementIds.value(listId)),
+            QJsonValue::Null, QJsonObject());
+        const QJsonArray loaded = (co_await callFacade(QStringLiteral("restInterface"), QStringLiteral("loadMultiple"), wanted)).toArray();
         if (!loaded.isEmpty() && loaded.first().isObject()) {
             const QJsonObject first = loaded.first().toObject();
             qCInfo(logTuta, "mail fields: unread=%s listUnsubscribe=%s",
@@ -99,11 +99,13 @@ QCoro::Task<TutaMail::MailPage> TutaMail::mailPage(Folder folder, qint64 count)
 
 QCoro::Task<std::optional<MailSummary>> TutaMail::mail(Id entryId)
 {
-    const QJsonValue entry = co_await load(mailSetEntryTypeRef(), TutaMailArguments::id(entryId));
+    const QJsonArray entryRef = TutaMailArguments::id(entryId);
+    const QJsonValue entry = co_await load(mailSetEntryTypeRef(), entryRef);
     const auto mailId = BridgeValue::idPair(entry.toObject().value(QStringLiteral("mail")));
     if (!mailId)
         co_return std::nullopt;
-    co_return BridgeValue::mailSummary(co_await load(mailTypeRef(), TutaMailArguments::id(*mailId)));
+    const QJsonArray mailRef = TutaMailArguments::id(*mailId);
+    co_return BridgeValue::mailSummary(co_await load(mailTypeRef(), mailRef));
 }
 
 void TutaMail::sortNewestFirst(QList<MailSummary> &mails)

@@ -41,7 +41,8 @@ void logTimings(const QJsonValue &answer)
 
 QCoro::Task<MailDetails> TutaMail::details(MailSummary mail, bool images)
 {
-    const QJsonValue answer = co_await callShim(QStringLiteral("mailDetails"), TutaMailArguments::list(TutaMailArguments::id(mail.id), images));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(mail.id), images);
+    const QJsonValue answer = co_await callShim(QStringLiteral("mailDetails"), arguments);
     auto details = BridgeValue::mailDetails(answer);
     if (!details)
         throw LoginError(QStringLiteral("Mail kon niet gelezen worden"));
@@ -53,7 +54,8 @@ QCoro::Task<MailDetails> TutaMail::images(MailDetails details, MailSummary mail)
 {
     if (details.imagesPending != true)
         co_return details;
-    const QJsonObject answer = (co_await callShim(QStringLiteral("mailImages"), TutaMailArguments::list(TutaMailArguments::id(mail.id)))).toObject();
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(mail.id));
+    const QJsonObject answer = (co_await callShim(QStringLiteral("mailImages"), arguments)).toObject();
     const auto html = Json::readString(answer.value(QStringLiteral("html")));
     if (!html)
         co_return co_await this->details(mail, true);
@@ -65,12 +67,14 @@ QCoro::Task<MailDetails> TutaMail::images(MailDetails details, MailSummary mail)
 
 QCoro::Task<> TutaMail::prepareAttachments(MailSummary mail)
 {
-    co_await callShim(QStringLiteral("prepareAttachments"), TutaMailArguments::list(TutaMailArguments::id(mail.id)));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(mail.id));
+    co_await callShim(QStringLiteral("prepareAttachments"), arguments);
 }
 
 QCoro::Task<TutaMail::Info> TutaMail::info(Id mailId)
 {
-    const QJsonValue answer = co_await callShim(QStringLiteral("mailInfo"), TutaMailArguments::list(TutaMailArguments::id(mailId)));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(mailId));
+    const QJsonValue answer = co_await callShim(QStringLiteral("mailInfo"), arguments);
     const QJsonObject fields = answer.toObject();
     co_return Info{Json::readString(fields.value(QStringLiteral("messageId"))), BridgeValue::idList(fields.value(QStringLiteral("sets"))),
         BridgeValue::mailSummary(fields.value(QStringLiteral("mail")))};
@@ -78,7 +82,8 @@ QCoro::Task<TutaMail::Info> TutaMail::info(Id mailId)
 
 QCoro::Task<QByteArray> TutaMail::download(MailAttachment attachment)
 {
-    const auto bytes = BridgeValue::bytes(co_await callShim(QStringLiteral("downloadAttachment"), TutaMailArguments::list(TutaMailArguments::id(attachment.id))));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(attachment.id));
+    const auto bytes = BridgeValue::bytes(co_await callShim(QStringLiteral("downloadAttachment"), arguments));
     if (!bytes)
         throw LoginError(QStringLiteral("Bijlage kon niet geladen worden"));
     co_return *bytes;

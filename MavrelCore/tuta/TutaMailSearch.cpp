@@ -15,7 +15,8 @@ constexpr double indexEpochSince1970 = 1262304000; // 1 January 2010: earlier me
 
 QCoro::Task<TutaMail::SearchResult> TutaMail::search(QString query, qint64 max)
 {
-    const QJsonValue answer = co_await callShim(QStringLiteral("search"), TutaMailArguments::list(query, max));
+    const QJsonArray arguments = TutaMailArguments::list(query, max);
+    const QJsonValue answer = co_await callShim(QStringLiteral("search"), arguments);
     SearchResult result;
     for (const QJsonValue &element : answer.toObject().value(QStringLiteral("mails")).toArray()) {
         if (auto mail = BridgeValue::mailSummary(element))
@@ -41,5 +42,6 @@ std::optional<Date> TutaMail::indexedSince(const QJsonValue &answer, Date now)
 
 QCoro::Task<> TutaMail::extendIndex(Date to)
 {
-    co_await callShim(QStringLiteral("extendIndex"), TutaMailArguments::list(to.millisecondsSince1970()));
+    const QJsonArray arguments = TutaMailArguments::list(to.millisecondsSince1970());
+    co_await callShim(QStringLiteral("extendIndex"), arguments);
 }

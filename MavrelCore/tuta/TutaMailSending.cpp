@@ -109,7 +109,8 @@ QCoro::Task<std::optional<SentMail>> TutaMail::send(Compose compose, std::option
     if (at)
         message.insert(QStringLiteral("sendAt"), at->millisecondsSince1970());
 
-    const QJsonObject answer = (co_await callShim(QStringLiteral("sendMail"), TutaMailArguments::list(message))).toObject();
+    const QJsonArray arguments = TutaMailArguments::list(message);
+    const QJsonObject answer = (co_await callShim(QStringLiteral("sendMail"), arguments)).toObject();
     const auto draftId = BridgeValue::idPair(answer.value(QStringLiteral("draftId")));
     if (!draftId)
         co_return std::nullopt;
@@ -120,10 +121,12 @@ QCoro::Task<> TutaMail::undo(SentMail sent)
 {
     if (!sent.sendJob)
         throw LoginError(QStringLiteral("Deze mail kan niet meer teruggehaald worden"));
-    co_await callShim(QStringLiteral("undoSend"), TutaMailArguments::list(TutaMailArguments::id(sent.draftId), TutaMailArguments::id(*sent.sendJob)));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(sent.draftId), TutaMailArguments::id(*sent.sendJob));
+    co_await callShim(QStringLiteral("undoSend"), arguments);
 }
 
 QCoro::Task<> TutaMail::unsubscribe(MailSummary mail, QUrl url)
 {
-    co_await callShim(QStringLiteral("unsubscribe"), TutaMailArguments::list(TutaMailArguments::id(mail.id), url.toString(QUrl::FullyEncoded)));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(mail.id), url.toString(QUrl::FullyEncoded));
+    co_await callShim(QStringLiteral("unsubscribe"), arguments);
 }

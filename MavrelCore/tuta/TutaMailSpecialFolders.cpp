@@ -70,7 +70,8 @@ QCoro::Task<Folder> TutaMail::createFolder(QString name)
         co_return *found;
     if (!m_mailGroupId)
         throw LoginError(QStringLiteral("Niet ingelogd"));
-    co_await callShim(QStringLiteral("createFolder"), TutaMailArguments::list(name, *m_mailGroupId));
+    const QJsonArray arguments = TutaMailArguments::list(name, *m_mailGroupId);
+    co_await callShim(QStringLiteral("createFolder"), arguments);
     // The new folder shows up in the folder list only once the web client has synced it.
     for (int lookup = 0; lookup < createLookups; ++lookup) {
         if (auto found = findFolder(name, co_await folders()))
@@ -113,7 +114,8 @@ QCoro::Task<bool> TutaMail::mergeInto(Folder duplicate, Folder keep, CancelToken
     token.throwIfCancelled();
     if (rest.entries > 0)
         co_return false;
-    co_await callShim(QStringLiteral("deleteFolder"), TutaMailArguments::list(TutaMailArguments::id(duplicate.id)));
+    const QJsonArray arguments = TutaMailArguments::list(TutaMailArguments::id(duplicate.id));
+    co_await callShim(QStringLiteral("deleteFolder"), arguments);
     co_return true;
 }
 

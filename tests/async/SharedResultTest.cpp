@@ -42,14 +42,33 @@ TEST(SharedResult, AnErrorReachesEveryWaiter)
 
 QCoro::Task<int> valueAfter(Clock::Duration delay, int value, ManualClock &clock)
 {
-    co_await Async::sleepFor(delay, {}, clock);
+    const CancelToken uncancelled; // named: g++ 12 mishandles some temporaries of a co_await expression
+    co_await Async::sleepFor(delay, uncancelled, clock);
     co_return value;
 }
 
 QCoro::Task<int> failAfter(Clock::Duration delay, QString text, ManualClock &clock)
 {
-    co_await Async::sleepFor(delay, {}, clock);
+    const CancelToken uncancelled;
+    co_await Async::sleepFor(delay, uncancelled, clock);
     throw DescribedError(text);
+}
+
+// Free coroutines, not coroutine lambdas: a lambda called in place is gone at the end of its
+// statement, while its coroutine still awaits the group and would then read freed captures.
+QCoro::Task<> awaitResults(std::vector<QCoro::Task<int>> tasks, QList<int> &results, bool &done)
+{
+    results = co_await Async::whenAll(std::move(tasks));
+    done = true;
+}
+
+QCoro::Task<> awaitFailure(std::vector<QCoro::Task<int>> tasks, QString &error)
+{
+    try {
+        co_await Async::whenAll(std::move(tasks));
+    } catch (const DescribedError &e) {
+        error = e.description();
+    }
 }
 
 TEST(TaskGroup, GivesResultsInTaskOrderWhateverOrderTheyFinish)
@@ -60,10 +79,7 @@ TEST(TaskGroup, GivesResultsInTaskOrderWhateverOrderTheyFinish)
     tasks.push_back(valueAfter(1s, 2, clock));
     QList<int> results;
     bool done = false;
-    auto group = [&]() -> QCoro::Task<> {
-        results = co_await Async::whenAll(std::move(tasks));
-        done = true;
-    }();
+    auto group = awaitResults(std::move(tasks), results, done);
     clock.advance(2s);
     EXPECT_FALSE(done);
     clock.advance(1s);
@@ -79,13 +95,7 @@ TEST(TaskGroup, ThrowsTheFirstFailureOnlyAfterAllHaveEnded)
     tasks.push_back(failAfter(2s, QStringLiteral("tweede"), clock));
     tasks.push_back(valueAfter(3s, 3, clock));
     QString error;
-    auto group = [&]() -> QCoro::Task<> {
-        try {
-            co_await Async::whenAll(std::move(tasks));
-        } catch (const DescribedError &e) {
-            error = e.description();
-        }
-    }();
+    auto group = awaitFailure(std::move(tasks), error);
     clock.advance(2s);
     EXPECT_TRUE(error.isEmpty()); // the third is still running
     clock.advance(1s);

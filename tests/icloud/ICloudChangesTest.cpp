@@ -1,8 +1,36 @@
 #include "DovecotAccount.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 using Counts = std::pair<qint64, qint64>; // messages, unread
+
+// How many values share a text, read through one more copy of it; 0 for a literal, which has
+// no count.
+int owners(QString text)
+{
+    const QArrayData *data = text.data_ptr().d_ptr();
+    return data ? data->ref_.loadRelaxed() - 1 : 0;
+}
+
+QList<int> owners(const QList<Id> &ids)
+{
+    QList<int> counts;
+    for (const Id &id : ids) {
+        for (const QString &part : id)
+            counts.append(owners(part));
+    }
+    return counts;
+}
+
+QList<int> owners(const Folder &folder)
+{
+    QList<int> counts = owners(QList<Id>{folder.id});
+    counts << owners(folder.name) << owners(folder.entries);
+    return counts;
+}
 
 class ICloudChanges : public DovecotAccount {
 protected:
@@ -17,6 +45,28 @@ protected:
     }
 
     Id inInbox(quint32 uid) const { return ICloudMail::mailId(user(), QStringLiteral("INBOX"), uid); }
+
+    // Runs `call`, which takes `ids` and `folders` by value, on an account of its own, and expects
+    // every reference count they hold to be as before once that account is gone (while it lives
+    // it may keep copies, such as the selected mailbox's name). A copy released twice would free
+    // text that its owner still reads.
+    void expectCountsKept(const QList<Id> &ids, const QList<Folder> &folders, const std::function<void(ICloudMail &)> &call) const
+    {
+        const auto counts = [&] {
+            QList<int> all = owners(ids);
+            for (const Folder &folder : folders)
+                all += owners(folder);
+            return all;
+        };
+        const QList<int> before = counts();
+        {
+            const QList<Id> witness = ids; // the list itself is shared by exactly two
+            call(*account());
+            EXPECT_FALSE(witness.isDetached());
+        }
+        EXPECT_TRUE(ids.isDetached());
+        EXPECT_EQ(counts(), before);
+    }
 };
 
 } // namespace
@@ -92,4 +142,34 @@ TEST_F(ICloudChanges, SnoozeWithoutMessageIdMovesNothing)
     EXPECT_EQ(runTask(mail->snooze(inInbox(2), later)), std::nullopt);
     EXPECT_EQ(runTask(mail->wake(QStringLiteral("  "), later, inbox())), std::nullopt);
     EXPECT_EQ(seenElsewhere(QStringLiteral("INBOX")).first, 2);
+}
+
+TEST_F(ICloudChanges, CallsKeepTheReferenceCountsOfTheirArguments)
+{
+    for (int i = 1; i <= 3; ++i)
+        seed(QStringLiteral("INBOX"), plainMail(QStringLiteral("Bericht %1").arg(i), QStringLiteral("<%1@x>").arg(i)));
+    seed(QStringLiteral("Junk"), plainMail(QStringLiteral("Spam"), QStringLiteral("<spam@x>")));
+    const auto mail = account();
+    runTask(mail->ownFolder(Folder::laterName()));
+    // As the application has them: folders as the server listed them, so their names are counted.
+    const QList<Folder> folders = runTask(mail->folders());
+    const auto named = [&](const QString &name) { return *std::find_if(folders.begin(), folders.end(), [&](const Folder &f) { return f.name == name; }); };
+    const Folder inbox = named(QStringLiteral("INBOX"));
+    const Folder archive = named(QStringLiteral("Archive"));
+    const Folder trash = named(QStringLiteral("Deleted Messages"));
+    const Folder later = named(Folder::laterName());
+    for (const Folder &target : {archive, trash, later})
+        ASSERT_GT(owners(target.name), 0) << "a literal name would pin nothing";
+
+    const QList<Id> fromTwoFolders{inInbox(1), ICloudMail::mailId(user(), QStringLiteral("Junk"), 1)};
+    expectCountsKept(fromTwoFolders, {archive}, [&](ICloudMail &icloud) { runTask(icloud.move(fromTwoFolders, archive)); });
+    const QList<Id> deleted{inInbox(2)};
+    expectCountsKept(deleted, {inbox, trash}, [&](ICloudMail &icloud) { runTask(icloud.delete_(deleted, inbox, trash)); });
+    const QList<Id> snoozed{inInbox(3)};
+    expectCountsKept(snoozed, {later}, [&](ICloudMail &icloud) { EXPECT_TRUE(runTask(icloud.snooze(snoozed.first(), later))); });
+
+    EXPECT_EQ(seenElsewhere(archive.name).first, 2);
+    EXPECT_EQ(seenElsewhere(trash.name).first, 1);
+    EXPECT_EQ(seenElsewhere(later.name).first, 1);
+    EXPECT_EQ(seenElsewhere(inbox.name).first, 0);
 }

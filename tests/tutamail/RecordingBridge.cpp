@@ -53,7 +53,8 @@ qsizetype RecordingBridge::count(const QString &key) const
 
 QCoro::Task<std::optional<QJsonValue>> RecordingBridge::call(QString facade, QString method, QJsonArray args)
 {
-    co_return co_await respond(facade + QLatin1Char('.') + method, std::move(args));
+    const QString key = facade + QLatin1Char('.') + method; // named: g++ 12 mishandles some temporaries of a co_await
+    co_return co_await respond(key, std::move(args));
 }
 
 QCoro::Task<std::optional<QJsonValue>> RecordingBridge::shim(QString function, QJsonArray args)
