@@ -359,7 +359,8 @@ public:
     QCoro::Task<> loadList();
     void finishLoad(const Folder &folder);
     // Lays a fetched list of `folder` over the window and the cache.
-    void applyList(Mails list, const Folder &folder, bool complete);
+    // The number of mails of the list as applied (as cached when its folder is no longer shown).
+    qsizetype applyList(Mails list, const Folder &folder, bool complete);
     // Account key ("tuta" or the iCloud user) to that account's mails, each in input order.
     static QHash<QString, Mails> byAccount(const Mails &mails);
     QCoro::Task<> reloadAfterReconnect();
@@ -574,11 +575,14 @@ private:
     // Lists and folders
     // ================================================================================
 
+    // Whether a mail of the list has exactly this id.
+    static bool listHolds(const Mails &mails, const Id &id);
 
     // ================================================================================
     // Cache and badge
     // ================================================================================
 
+    QCoro::Task<> saveCacheAfterDelay(CancelToken token);
 
     // ================================================================================
     // Selection
@@ -589,11 +593,25 @@ private:
     // Live updates
     // ================================================================================
 
+    // The body of the delayed reload: 0.3 s, a load, and with `again` 2.2 s and one more.
+    QCoro::Task<> reloadAfterDelay(bool again, CancelToken token);
 
     // ================================================================================
     // Opening, inline images and fetch-ahead
     // ================================================================================
 
+    // Whether exactly this mail is the one selected.
+    bool isSingleSelection(const Id &mailId) const;
+    // Whether the measure in `openMeasure` is still the one the open numbered `open` began.
+    bool ownsOpenMeasure(quint64 open) const;
+    // The fetch of an open or of fetch-ahead, from the account the mail belongs to.
+    QCoro::Task<MailDetails> fetchDetails(MailSummary mail, bool images);
+    QCoro::Task<> openFailed(MailSummary mail, std::exception_ptr failure);
+    QCoro::Task<> fetchAhead(CancelToken token);
+    // The wanted candidates: neither fetched ahead nor stored; stored ones get their preview.
+    QCoro::Task<Mails> wantedForFetchAhead(Mails candidates);
+
+    quint64 m_opens = 0; // numbers the opens, so a late step never touches a newer open's measure
 
     // ================================================================================
     // Mail actions

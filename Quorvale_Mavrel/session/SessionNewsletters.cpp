@@ -1,6 +1,10 @@
 #include "Session.h"
 
+#include "ErrorText.h"
 #include "platform/Settings.h"
+#include "support/Logging.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -21,12 +25,36 @@ void Session::saveFeedSettings()
     settings().sync();
 }
 
-QCoro::Task<> Session::fileNewsletters(Mails)
+QCoro::Task<> Session::fileNewsletters(Mails mails)
 {
-    co_return;
+    Mails tuta;
+    for (const MailSummary &each : mails) {
+        if (!ICloudMail::parse(each.id))
+            tuta.append(each);
+    }
+    co_await fileTutaNewsletters(std::move(tuta));
 }
 
-QCoro::Task<> Session::fileTutaNewsletters(Mails)
+QCoro::Task<> Session::fileTutaNewsletters(Mails mails)
 {
-    co_return;
+    Mails filed;
+    for (const MailSummary &each : mails) {
+        if (m_feed.belongsInFeed(each))
+            filed.append(each);
+    }
+    if (filed.isEmpty() || m_state != State::Kind::loggedIn)
+        co_return;
+    const QPointer<Session> self(this);
+    try {
+        const Folder target = co_await mail->feedFolder();
+        co_await mail->move(filed, target);
+    } catch (const DescribedError &error) {
+        qCWarning(logSession, "newsletters not filed: %s", qUtf8Printable(error.description()));
+        co_return;
+    }
+    if (!self || !m_selectedFolder || m_selectedFolder->kind != Folder::Kind::inbox)
+        co_return;
+    Mails shown = m_mails;
+    shown.removeIf([&](const MailSummary &each) { return std::any_of(filed.cbegin(), filed.cend(), [&](const MailSummary &moved) { return moved.id == each.id; }); });
+    setMails(std::move(shown));
 }
