@@ -1,9 +1,9 @@
 // The optimistic mail actions as the window feels them: from the call until the list, the cache,
 // the counters, the selection and the notice show the change. The server side is queued and
-// never runs here (no event loop turns).
-#include "ManualPathSource.h"
-#include "RecordingBadge.h"
-#include "RecordingNotifier.h"
+// never runs here (no event loop turns). Run it as the launch benchmark is run:
+//   QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QTWEBENGINE_DISABLE_SANDBOX=1
+//   tests/session/with-keyring.sh build/bench/mavrel_bench --benchmark_filter='Archive|Newsletters'
+
 #include "Session.h"
 #include "SessionEnvironment.h"
 
@@ -58,10 +58,7 @@ struct BenchSession {
         environment.keychainService = QStringLiteral("nl.quorvale.mavrel.bench");
         environment.olderKeychainService = QStringLiteral("nl.quorvale.mavrel.bench.older");
         environment.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
-        auto paths = std::make_shared<ManualPathSource::Feed>();
-        environment.pathSource = [paths] { return std::make_unique<ManualPathSource>(paths); };
-        environment.badge = std::make_shared<RecordingBadge>();
-        environment.notifier = std::make_shared<RecordingNotifier>();
+        environment.feedEndpointFile = std::nullopt;
         session = std::make_unique<Session>(environment);
         session->setState(Session::State::Kind::loggedIn);
     }

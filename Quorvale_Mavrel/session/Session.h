@@ -636,6 +636,8 @@ private:
     // Live updates
     // ================================================================================
 
+    // The mail a new entry names; nothing when it cannot be read or belongs to an earlier sign-in.
+    QCoro::Task<std::optional<MailSummary>> liveMail(Id entry);
     // The body of the delayed reload: 0.3 s, a load, and with `again` 2.2 s and one more.
     QCoro::Task<> reloadAfterDelay(bool again, CancelToken token);
 

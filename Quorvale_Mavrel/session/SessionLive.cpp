@@ -76,17 +76,25 @@ void Session::apply(const LiveUpdate &update)
         qlonglong(update.changedMails.size()), qlonglong(update.newEntries.size()), qlonglong(update.unreadCounts.size()));
 }
 
-QCoro::Task<> Session::insertLiveMail(Id entry, std::optional<Folder> shown)
+QCoro::Task<std::optional<MailSummary>> Session::liveMail(Id entry)
 {
     const QPointer<Session> self(this);
     const quint64 generation = m_signInGeneration;
-    std::optional<MailSummary> found;
     try {
-        found = co_await mail->mail(entry);
+        const std::optional<MailSummary> found = co_await mail->mail(entry);
+        if (self && generation == m_signInGeneration)
+            co_return found;
     } catch (...) {
-        co_return; // the same batch has scheduled a reload of the list
+        // The same batch has scheduled a reload of the entry's list.
     }
-    if (!self || !found || !shown || generation != m_signInGeneration || m_selectedFolder != shown)
+    co_return std::nullopt;
+}
+
+QCoro::Task<> Session::insertLiveMail(Id entry, std::optional<Folder> shown)
+{
+    const QPointer<Session> self(this);
+    const std::optional<MailSummary> found = co_await liveMail(entry);
+    if (!self || !found || !shown || m_selectedFolder != shown)
         co_return;
     const bool listed = std::any_of(m_mails.cbegin(), m_mails.cend(), [&](const MailSummary &each) { return each.id == found->id; });
     if (listed || pending.isRemoved(found->id, listKeys(*shown), now()))
@@ -112,14 +120,8 @@ void Session::insert(const MailSummary &mail, const Folder &folder)
 QCoro::Task<> Session::announceNewMail(Id entry)
 {
     const QPointer<Session> self(this);
-    const quint64 generation = m_signInGeneration;
-    std::optional<MailSummary> found;
-    try {
-        found = co_await mail->mail(entry);
-    } catch (...) {
-        co_return;
-    }
-    if (!self || !found || generation != m_signInGeneration)
+    const std::optional<MailSummary> found = co_await liveMail(entry);
+    if (!self || !found)
         co_return;
     if (m_feed.belongsInFeed(*found)) {
         const Mails newsletter{*found};

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "ErrorText.h"
 #include "async/Sleep.h"
 #include "feed/FeedServer.h"
 #include "model/BodyStore.h"
@@ -17,19 +18,6 @@ namespace {
 constexpr auto resumeRetryDelay = 15s;
 
 const QString expiredText = QStringLiteral("Je sessie is verlopen. Log opnieuw in.");
-
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DescribedError &described) {
-        return described.description();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("onbekende fout");
-    }
-}
 
 bool anyOf(const QString &text, std::initializer_list<const char *> names)
 {
@@ -56,7 +44,7 @@ QString Session::message(const std::exception &error)
 
 QString Session::message(const std::exception_ptr &error)
 {
-    return message(describe(error));
+    return message(errorText(error));
 }
 
 QCoro::Task<> Session::resume()
@@ -102,7 +90,7 @@ QCoro::Task<> Session::resume()
         co_return;
     }
 
-    const QString text = describe(failure);
+    const QString text = errorText(failure);
     qCWarning(logSession, "resume failed: %s", qUtf8Printable(text));
     if (anyOf(text, {"NotAuthenticatedError", "SessionExpiredError", "Sessie kon niet"})) {
         m_keychain.deleteSession();

@@ -90,6 +90,18 @@ protected:
         session().cache = MailCache();
     }
 
+    // The mails of the first `count` detail calls so far.
+    Session::Mails asked(qsizetype count) const
+    {
+        Session::Mails mails;
+        for (const QJsonArray &args : callsOf(QStringLiteral("mailDetails")).mid(0, count)) {
+            MailSummary mail;
+            mail.id = args.at(0).toVariant().toStringList();
+            mails.append(mail);
+        }
+        return mails;
+    }
+
     qsizetype storedCount(const Session::Mails &mails) const
     {
         return std::count_if(mails.begin(), mails.end(), [&](const MailSummary &mail) { return stored(mail); });
@@ -109,9 +121,10 @@ TEST_F(FetchAheadTest, TutaMailsComeFiveAtATime)
     run();
     ASSERT_TRUE(waitUntil([&] { return callsOf(QStringLiteral("mailDetails")).size() >= 5; }));
     EXPECT_EQ(callsOf(QStringLiteral("mailDetails")).size(), 5);
+    const Session::Mails firstChunk = asked(5);
     // The second chunk begins only when the whole first one, the delayed call too, is stored.
     ASSERT_TRUE(waitUntil([&] { return callsOf(QStringLiteral("mailDetails")).size() >= 6; }));
-    EXPECT_EQ(storedCount(wanted.mid(0, 5)), 5);
+    EXPECT_EQ(storedCount(firstChunk), 5);
     ASSERT_TRUE(waitUntil([&] { return timed(QStringLiteral("fetch ahead 12 wanted")); }));
     EXPECT_EQ(storedCount(wanted), 12);
     for (const QJsonArray &args : callsOf(QStringLiteral("mailDetails")))
@@ -142,6 +155,7 @@ TEST_F(FetchAheadTest, OfflineOrMeteredFetchesNothingButFillsStoredPreviews)
     const MailSummary known = session().mails().at(3);
     ASSERT_TRUE(openMail(known));
     ASSERT_TRUE(waitUntil([&] { return stored(known); }));
+    session().fetchedAhead.clear(); // as in a later run, which only knows the stored copy
     for (const bool metered : {false, true}) {
         SCOPED_TRACE(metered ? "metered" : "offline");
         Session::Mails rows = session().mails();
@@ -166,7 +180,8 @@ TEST_F(FetchAheadTest, ANewScheduleStopsTheRunBeforeItsNextChunk)
     run();
     ASSERT_TRUE(waitUntil([&] { return callsOf(QStringLiteral("mailDetails")).size() == 5; }));
     session().scheduleFetchAhead();
-    ASSERT_TRUE(waitUntil([&] { return storedCount(wanted.mid(0, 5)) == 5; }));
+    const Session::Mails firstChunk = asked(5);
+    ASSERT_TRUE(waitUntil([&] { return storedCount(firstChunk) == 5; }));
     drainEvents();
     EXPECT_EQ(callsOf(QStringLiteral("mailDetails")).size(), 5);
 

@@ -76,6 +76,30 @@ TEST_F(FolderLoadingTest, AFailedFolderLoadKeepsTheParkedLinkAndStartsNoFeedServ
     EXPECT_EQ(harness.callCount(QStringLiteral("mailInfo")), 0);
 }
 
+TEST_F(FolderLoadingTest, FoldersAnsweredAfterALogoutGoNowhere)
+{
+    signIn();
+    const Id linked = session().mails().first().id;
+    runTask(session().logout());
+    session().open(*MailLink::kelv(linked, std::nullopt));
+    harness.badge->labels.clear();
+    harness.control(QStringLiteral("delay"), {"restInterface.loadRange", 1500});
+    bool signedIn = false;
+    Async::spawn([&]() -> QCoro::Task<> {
+        co_await session().login(SessionHarness::demoAddress, SessionHarness::demoPassword);
+        signedIn = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return loggedStartingWith(QStringLiteral("loading folders")) == 2; }));
+    runTask(session().logout());
+    ASSERT_TRUE(waitUntil([&] { return signedIn; }));
+    EXPECT_TRUE(session().folders().isEmpty());
+    EXPECT_EQ(session().selectedFolder(), std::nullopt);
+    EXPECT_EQ(session().feedServer, nullptr);
+    EXPECT_EQ(session().pendingURL(), MailLink::kelv(linked, std::nullopt)) << "still waiting for a sign-in";
+    EXPECT_FALSE(loggedStartingWith(QStringLiteral("folders: ")) > 1);
+    EXPECT_TRUE(std::all_of(harness.badge->labels.cbegin(), harness.badge->labels.cend(), [](const auto &label) { return !label; }));
+}
+
 TEST_F(FolderLoadingTest, LinksAndMailtoWaitForTheFoldersOrGoOnAtOnce)
 {
     launch();

@@ -51,11 +51,7 @@ protected:
 TEST_F(LiveUpdatesTest, ACountersMessageMergesIntoTheCounters)
 {
     session().setUnreadCounters({{QStringLiteral("elsewhere"), 4}});
-    const QJsonObject counters{{QStringLiteral("mailGroup"), QStringLiteral("demo-mailgroup")},
-        {QStringLiteral("counterValues"), QJsonArray{QJsonObject{{QStringLiteral("counterId"), inbox.id.at(1)}, {QStringLiteral("count"), QStringLiteral("7")}}}}};
-    harness.control(QStringLiteral("post"), {QJsonObject{{QStringLiteral("kind"), QStringLiteral("main")},
-        {QStringLiteral("facade"), QStringLiteral("eventController")}, {QStringLiteral("method"), QStringLiteral("onCountersUpdateReceived")},
-        {QStringLiteral("args"), QJsonArray{counters}}}});
+    postCounter(inbox.id.at(1), 7);
     ASSERT_TRUE(waitUntil([&] { return session().unread().value(inbox.id.at(1)) == 7; }));
     EXPECT_EQ(session().unread().value(QStringLiteral("elsewhere")), 4);
     EXPECT_EQ(session().unreadCount(inbox), 7);
@@ -77,6 +73,8 @@ TEST_F(LiveUpdatesTest, BatchesWhileNotSignedInAreIgnored)
 
 TEST_F(LiveUpdatesTest, ATouchedListReloadsOnceAndALivePushOnceMore)
 {
+    // Filing the inbox's newsletters after a load would bring batches of its own.
+    session().setFeed(Feed{false, {}, {}});
     // A live change of a shown mail: one load after 0.3 s, another 2.2 s after that one.
     const MailSummary shown = session().mails().at(2);
     runTask(session().mail->setUnread(!shown.unread, QList<MailSummary>{shown}));

@@ -19,8 +19,12 @@ class OpeningSession : public ::testing::Test {
 protected:
     using Kind = Session::State::Kind;
 
+    // Runs before the session starts: a case may change the environment or the keychain.
+    virtual void beforeStart() {}
+
     void SetUp() override
     {
+        beforeStart();
         harness.signIn();
         ASSERT_FALSE(HasFatalFailure());
         session().setFolders(runTask(session().mail->folders()));
@@ -126,6 +130,16 @@ protected:
     }
 
     bool shows(const MailSummary &mail) const { return session().detailsFor() == mail.id && session().details().has_value(); }
+
+    // Tuta's event controller reporting one unread counter.
+    void postCounter(const QString &counterId, qint64 count) const
+    {
+        const QJsonObject counters{{QStringLiteral("mailGroup"), QStringLiteral("demo-mailgroup")},
+            {QStringLiteral("counterValues"), QJsonArray{QJsonObject{{QStringLiteral("counterId"), counterId}, {QStringLiteral("count"), QString::number(count)}}}}};
+        harness.control(QStringLiteral("post"), {QJsonObject{{QStringLiteral("kind"), QStringLiteral("main")},
+            {QStringLiteral("facade"), QStringLiteral("eventController")}, {QStringLiteral("method"), QStringLiteral("onCountersUpdateReceived")},
+            {QStringLiteral("args"), QJsonArray{counters}}}});
+    }
 
     // A timing line "<measure> <label>: … ms".
     bool timed(const QString &measureAndLabel) const

@@ -7,9 +7,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OpeningTest : public OpeningSession {};
+class MailOpeningTest : public OpeningSession {};
 
-TEST_F(OpeningTest, RoadOfOneRequest)
+TEST_F(MailOpeningTest, RoadOfOneRequest)
 {
     show(folder(Folder::Kind::inbox));
     const MailSummary mail = listed(QStringLiteral("Afspraak volgende week"));
@@ -47,7 +47,7 @@ TEST_F(OpeningTest, RoadOfOneRequest)
     EXPECT_TRUE(timed(QStringLiteral("open mail shown")));
 }
 
-TEST_F(OpeningTest, NothingOrSeveralSelectedClearsTheDetails)
+TEST_F(MailOpeningTest, NothingOrSeveralSelectedClearsTheDetails)
 {
     show(folder(Folder::Kind::inbox));
     const MailSummary first = session().mails().at(0);
@@ -67,7 +67,7 @@ TEST_F(OpeningTest, NothingOrSeveralSelectedClearsTheDetails)
     }
 }
 
-TEST_F(OpeningTest, ASelectionThatMovesOnWithinTheDelayFetchesNothing)
+TEST_F(MailOpeningTest, ASelectionThatMovesOnWithinTheDelayFetchesNothing)
 {
     show(folder(Folder::Kind::inbox));
     const MailSummary first = session().mails().at(3);
@@ -87,7 +87,7 @@ struct WaitingCase {
     std::optional<Session::State::Kind> state;
 };
 
-TEST_F(OpeningTest, AMailThatCannotBeFetchedWaitsForAConnection)
+TEST_F(MailOpeningTest, AMailThatCannotBeFetchedWaitsForAConnection)
 {
     show(folder(Folder::Kind::inbox));
     const WaitingCase cases[] = {
@@ -122,7 +122,7 @@ TEST_F(OpeningTest, AMailThatCannotBeFetchedWaitsForAConnection)
     }
 }
 
-TEST_F(OpeningTest, ADraftIsShownButNeverStored)
+TEST_F(MailOpeningTest, ADraftIsShownButNeverStored)
 {
     show(folder(Folder::Kind::draft));
     const MailSummary draft = session().mails().at(0);
@@ -132,7 +132,7 @@ TEST_F(OpeningTest, ADraftIsShownButNeverStored)
     EXPECT_FALSE(stored(draft));
 }
 
-TEST_F(OpeningTest, AFailedFetchShowsItsTextUntilTheNextOpen)
+TEST_F(MailOpeningTest, AFailedFetchShowsItsTextUntilTheNextOpen)
 {
     show(folder(Folder::Kind::inbox));
     const MailSummary first = session().mails().at(0);
@@ -152,7 +152,7 @@ TEST_F(OpeningTest, AFailedFetchShowsItsTextUntilTheNextOpen)
     ASSERT_TRUE(waitUntil([&] { return !session().error(); }));
 }
 
-TEST_F(OpeningTest, AFetchAnsweredAfterALogoutWritesNothing)
+TEST_F(MailOpeningTest, AFetchAnsweredAfterALogoutWritesNothing)
 {
     const Folder inbox = folder(Folder::Kind::inbox);
     show(inbox);
@@ -172,6 +172,29 @@ TEST_F(OpeningTest, AFetchAnsweredAfterALogoutWritesNothing)
     EXPECT_FALSE(stored(mail));
     EXPECT_FALSE(session().details());
     EXPECT_TRUE(session().cache.mails.value(inbox.entries).isEmpty());
+}
+
+TEST_F(MailOpeningTest, AMailWaitingOfflineOpensOnceTheNetworkIsBack)
+{
+    show(folder(Folder::Kind::inbox));
+    const MailSummary mail = session().mails().at(9);
+    harness.setOnline(false);
+    select({mail});
+    ASSERT_TRUE(waitUntil([&] { return session().waitingForConnection() == mail.id; }));
+
+    harness.control(QStringLiteral("clearCalls"));
+    harness.setOnline(true);
+    // The list is reloaded first, then the mail is opened again and fetch-ahead follows.
+    ASSERT_TRUE(advanceUntil([&] { return shows(mail); }));
+    const QJsonArray calls = harness.calls();
+    const auto position = [&](const QString &name) {
+        return std::find_if(calls.begin(), calls.end(), [&](const QJsonValue &call) { return call.toObject().value(QLatin1String("name")) == name; }) - calls.begin();
+    };
+    EXPECT_LT(position(QStringLiteral("restInterface.loadRange")), position(QStringLiteral("mailDetails")));
+    EXPECT_EQ(callsOf(QStringLiteral("mailDetails")).first(), detailsCall(mail, false));
+    EXPECT_FALSE(session().waitingForConnection());
+    // Every listed mail but the opened one.
+    ASSERT_TRUE(advanceUntil([&] { return timed(QStringLiteral("fetch ahead 49 wanted")); }));
 }
 
 } // namespace
