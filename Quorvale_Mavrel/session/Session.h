@@ -67,7 +67,7 @@ public:
         Kind kind = Kind::starting;
         QString failure; // the web client's report, for `failed` only
 
-        State(Kind kind = Kind::starting) : kind(kind) {} // NOLINT: a kind is a state
+        State(Kind kind = Kind::starting) : kind(kind) {} // implicit: a case without a text is a state
         static State failed(QString failure);
 
         // The case name; for `failed` also the report, quoted and escaped.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -21,4 +22,11 @@ SessionEnvironment SessionEnvironment::production()
     environment.feedEndpointFile = FeedEndpoint::file();
     environment.wakeBus = QDBusConnection::systemBus();
     return environment;
+}
+
+std::optional<QString> SessionEnvironment::missingWebFolder() const
+{
+    if (QFileInfo(QDir(webFolder).filePath(QStringLiteral("index.html"))).isFile())
+        return std::nullopt;
+    return webFolder;
 }

@@ -36,6 +36,9 @@ struct SessionEnvironment {
     // The standard locations of this user; the badge and notifier come from the program.
     static SessionEnvironment production();
 
+    // The web folder when it holds no start page: the program cannot start without it.
+    std::optional<QString> missingWebFolder() const;
+
     QString cacheFile() const { return dataFolder + QStringLiteral("/cache.bin"); }
     QString bodiesFolder() const { return dataFolder + QStringLiteral("/bodies"); }
     QString snoozeFile() const { return dataFolder + QStringLiteral("/snooze.json"); }

@@ -108,6 +108,9 @@ void Session::reconnectICloud()
 
 void Session::stopICloudWatchers()
 {
+    for (const std::shared_ptr<ICloudWatcher> &watcher : std::as_const(icloudWatchers))
+        watcher->stop();
+    icloudWatchers.clear();
 }
 
 void Session::openICloudLink(const MailLink::ICloudTarget &)

@@ -1,6 +1,11 @@
 #include "SessionRoad.h"
 
+#include "feed/FeedEndpoint.h"
 #include "model/MailLink.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 // Loading the Tuta folders after a sign-in, with the URLs that waited for them and the merge of
 // duplicate special folders.
@@ -58,6 +63,28 @@ TEST_F(FolderLoadingTest, ARestoredFolderThatChangedOnTheServerGivesWayToTheInbo
     EXPECT_EQ(session().listError(), std::nullopt);
 }
 
+TEST_F(FolderLoadingTest, TheFeedServerAnswersForTheSessionWhileSignedIn)
+{
+    signIn();
+    ASSERT_NE(session().feedServer, nullptr);
+    QFile file(*harness.environment.feedEndpointFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto endpoint = FeedEndpoint::Info::fromJson(QJsonDocument::fromJson(file.readAll()).object());
+    ASSERT_TRUE(endpoint);
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/feed/items").arg(endpoint->port)));
+    request.setRawHeader("Authorization", "Bearer " + endpoint->token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    // A second folder load keeps the running server.
+    const FeedServer *running = session().feedServer.get();
+    runTask(session().loadFolders());
+    EXPECT_EQ(session().feedServer.get(), running);
+    runTask(session().logout());
+    EXPECT_FALSE(QFile::exists(*harness.environment.feedEndpointFile));
+}
+
 TEST_F(FolderLoadingTest, AFailedFolderLoadKeepsTheParkedLinkAndStartsNoFeedServer)
 {
     signIn();
@@ -93,6 +120,7 @@ TEST_F(FolderLoadingTest, FoldersAnsweredAfterALogoutGoNowhere)
     runTask(session().logout());
     ASSERT_TRUE(waitUntil([&] { return signedIn; }));
     EXPECT_TRUE(session().folders().isEmpty());
+    EXPECT_EQ(session().listError(), std::nullopt) << "not even a failure is shown";
     EXPECT_EQ(session().selectedFolder(), std::nullopt);
     EXPECT_EQ(session().feedServer, nullptr);
     EXPECT_EQ(session().pendingURL(), MailLink::kelv(linked, std::nullopt)) << "still waiting for a sign-in";

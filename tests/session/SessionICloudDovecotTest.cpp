@@ -26,7 +26,8 @@ ICloudServer dovecot()
     return server;
 }
 
-void seedUnread(const ICloudServer &server, const QString &user)
+// Adds an unread mail to the inbox; the inbox's unread count afterwards.
+qint64 seedUnread(const ICloudServer &server, const QString &user)
 {
     const auto client = server.imapClient();
     runTask(client->connect());
@@ -35,14 +36,17 @@ void seedUnread(const ICloudServer &server, const QString &user)
         QByteArray("From: Ann <ann@voorbeeld.nl>\r\nTo: ") + user.toUtf8()
             + QByteArray("@localhost\r\nSubject: Hallo\r\nDate: Sat, 26 Dec 2026 10:00:00 +0100\r\nMessage-ID: <1@voorbeeld.nl>\r\n\r\nHoi.\r\n"),
         QStringLiteral("()")));
+    const qint64 unseen = runTask(client->unseen(QStringLiteral("INBOX")));
     runTask(client->logout());
+    return unseen;
 }
 
 TEST(SessionICloudTest, StoredAccountsLoadTheirFoldersAndCounters)
 {
     const QString user = QStringLiteral("sessionloadsstoredaccounts");
     const ICloudServer server = dovecot();
-    seedUnread(server, user);
+    const qint64 unseen = seedUnread(server, user);
+    ASSERT_GE(unseen, 1);
     SessionHarness harness;
     harness.environment.icloudServer = server;
     ASSERT_TRUE(harness.keychain().saveICloud(user, QStringLiteral("pw-") + user));
@@ -54,7 +58,7 @@ TEST(SessionICloudTest, StoredAccountsLoadTheirFoldersAndCounters)
     ASSERT_FALSE(folders.isEmpty());
     EXPECT_EQ(folders.first().kind, Folder::Kind::inbox);
     EXPECT_EQ(folders.first().id, ICloudMail::folderId(user, QStringLiteral("INBOX")));
-    EXPECT_EQ(session.icloudUnread().value(QStringLiteral("icloud:") + user + QStringLiteral("/INBOX")), 1);
+    EXPECT_EQ(session.icloudUnread().value(QStringLiteral("icloud:") + user + QStringLiteral("/INBOX")), unseen);
     EXPECT_TRUE(session.icloudErrors().isEmpty());
 
     // Accounts are loaded once.

@@ -2,6 +2,7 @@
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 // Launches without and with a saved Tuta session, up to the first sign-in state.
@@ -26,7 +27,17 @@ TEST(SessionStartTest, WithoutASavedSessionTheReadyWorkerEndsSignedOut)
     ASSERT_TRUE(harness.waitForWorker());
     ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::loggedOut; }));
     EXPECT_TRUE(logged(log, QStringLiteral("worker ready, Tuta 0.1.0-stand-in")));
-    EXPECT_EQ(harness.callCount(QStringLiteral("loginFacade.resumeSession")), 0);
+    drainEvents();
+    EXPECT_TRUE(harness.calls().isEmpty()) << QJsonDocument(harness.calls()).toJson().toStdString();
+}
+
+TEST(SessionStartTest, AWebFolderWithoutItsStartPageIsMissing)
+{
+    SessionHarness harness;
+    EXPECT_EQ(harness.environment.missingWebFolder(), std::nullopt);
+    harness.environment.webFolder = harness.path(QStringLiteral("nowhere"));
+    EXPECT_EQ(harness.environment.missingWebFolder(), harness.path(QStringLiteral("nowhere")));
+    EXPECT_EQ(SessionEnvironment::production().missingWebFolder(), std::nullopt);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <QDir>
 
 // The unified inbox over the Tuta account and two iCloud accounts served by the run's Dovecot.
-// dovecot users: unifiedmergeann unifiedmergebob unifiedcachedann unifiedremovedann unifiedremovedbob
+// dovecot users: unifiedmergeann unifiedmergebob unifiedcachedann unifiedremovedann unifiedremovedbob icloudlistann
 
 namespace {
 
@@ -150,6 +150,27 @@ TEST_F(UnifiedDovecotTest, AnAccountRemovedBeforeItsTurnFallsBackToItsCachedList
     EXPECT_TRUE(loggedStartingWith(QStringLiteral("unified: one source failed: iCloud-account niet gevonden")));
     EXPECT_EQ(std::count_if(merged->mails.begin(), merged->mails.end(), [&](const MailSummary &each) { return each.id.at(0).contains(ann); }), 2);
     EXPECT_EQ(std::count_if(merged->mails.begin(), merged->mails.end(), [&](const MailSummary &each) { return each.id.at(0).contains(bob); }), 0);
+}
+
+TEST_F(UnifiedDovecotTest, AnICloudFolderLoadsThroughItsAccountWhileTutaIsSignedOut)
+{
+    const QString ann = QStringLiteral("icloudlistann");
+    seed(ann, 3, QDateTime::currentDateTimeUtc());
+    launch();
+    ASSERT_TRUE(harness.waitForWorker());
+    ASSERT_TRUE(waitUntil([&] { return session().state() == Kind::loggedOut; }));
+    addAccounts({ann});
+    session().selectFolder(inboxOf(ann));
+    ASSERT_TRUE(waitUntil([&] { return session().freshLists().contains(inboxOf(ann).entries); }, std::chrono::seconds(20)));
+    EXPECT_EQ(session().mails().size(), 3);
+    EXPECT_EQ(session().selectedMailIDs(), Session::IdSet{session().mails().first().id});
+    EXPECT_EQ(session().cache.mailsFor(inboxOf(ann)), session().mails());
+
+    // Its account gone, the folder fails to load and keeps its list.
+    session().setICloudAccounts({});
+    runTask(session().refresh());
+    EXPECT_EQ(session().listError(), inboxOf(ann).displayName() + QStringLiteral(" kon niet ververst worden: iCloud-account niet gevonden"));
+    EXPECT_EQ(session().mails().size(), 3);
 }
 
 } // namespace
