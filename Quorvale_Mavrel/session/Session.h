@@ -687,6 +687,8 @@ private:
     HeldAction takeHeld();
     // The iCloud account that holds the mail, none for a Tuta mail or a removed account.
     std::shared_ptr<ICloudMail> icloudAccountOf(const MailSummary &mail) const;
+    // Queues the removal's server step for each account among its mails.
+    void enqueueRemoval(const Removal &removal);
     // Chains `step` behind the last queued task of the account; `runningActions` counts it.
     void enqueue(const QString &key, std::function<QCoro::Task<>()> step);
     QCoro::Task<> actionQueueTask(std::optional<Task> previous, std::function<QCoro::Task<>()> step);

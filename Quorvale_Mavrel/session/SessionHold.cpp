@@ -108,8 +108,10 @@ void Session::removeMails(const IdSet &chosen, const QString &verb, const QStrin
     pickedByMavrel = next;
     setSelectedMailIDs(next ? IdSet{*next} : IdSet());
 
+    // With the sign-in the removal was made under, not the one a commit at logout finds.
+    const Removal removal{selected, server, final, verb, folder, counted, label, currentSignIn()};
     if (!done) {
-        enqueueServerAction(selected, server, final, verb, folder, counted, label);
+        enqueueRemoval(removal);
         return;
     }
     const QPointer<Session> self(this);
@@ -117,9 +119,9 @@ void Session::removeMails(const IdSet &chosen, const QString &verb, const QStrin
     action.mails = selected;
     action.folder = folder;
     action.counted = counted;
-    action.send = [self, selected, server, final, verb, folder, counted, label] {
+    action.send = [self, removal] {
         if (self)
-            self->enqueueServerAction(selected, server, final, verb, folder, counted, label);
+            self->enqueueRemoval(removal);
     };
     setHeld(action);
 

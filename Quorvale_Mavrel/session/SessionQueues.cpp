@@ -20,19 +20,17 @@ constexpr auto readyPoll = 200ms;
 void Session::enqueueServerAction(const Mails &mails, ServerOperation server, bool final, const QString &verb,
     const Folder &folder, const std::optional<Folder> &counted, const QString &label)
 {
-    const QHash<QString, Mails> groups = byAccount(mails);
+    enqueueRemoval(Removal{mails, std::move(server), final, verb, folder, counted, label, currentSignIn()});
+}
+
+void Session::enqueueRemoval(const Removal &removal)
+{
+    const QHash<QString, Mails> groups = byAccount(removal.mails);
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        Removal removal;
-        removal.mails = group.value();
-        removal.server = server;
-        removal.final = final;
-        removal.verb = verb;
-        removal.folder = folder;
-        removal.counted = counted;
-        removal.label = label;
-        removal.signedIn = currentSignIn();
+        Removal part = removal;
+        part.mails = group.value();
         // The queue runs the step only while the session lives.
-        enqueue(group.key(), [this, removal] { return runServerAction(removal); });
+        enqueue(group.key(), [this, part] { return runServerAction(part); });
     }
 }
 

@@ -147,6 +147,23 @@ TEST_F(HoldTest, LogoutCommitsTheHoldAndNothingOfTheSignedOutAccountComesBack)
     EXPECT_TRUE(session().cache.mailsFor(folder(Folder::Kind::inbox)).isEmpty());
 }
 
+TEST_F(HoldTest, AHoldCommittedAtLogoutThatFailsLaterWritesNothingBack)
+{
+    harness.setOnline(false);
+    const Folder inbox = folder(Folder::Kind::inbox);
+    const MailSummary mail = archiveOneUnread();
+    runTask(session().logout());
+    ASSERT_EQ(session().runningActions, 1);
+    harness.setOnline(true);
+    advance(200ms);
+    ASSERT_TRUE(queuesDone());
+    EXPECT_TRUE(loggedStarting(QStringLiteral("archive failed: Niet ingelogd")));
+    EXPECT_FALSE(session().notice());
+    EXPECT_FALSE(cached(mail, inbox));
+    EXPECT_TRUE(session().mails().isEmpty());
+    EXPECT_TRUE(callsOf(QStringLiteral("archive")).isEmpty());
+}
+
 TEST_F(HoldTest, TheNeighbourIsSelectedByTheApplication)
 {
     struct Case {
