@@ -4,11 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 // Archive, delete and read state of iCloud mails against the run's Dovecot, checked from a
 // second IMAP session.
-// dovecot users: actionsarchiveknown actionsarchivefound actionsfinaldelete actionsmixedfailure
+// dovecot users: actionsarchiveknown actionsarchivefound actionsfinaldelete actionsmixedfailure actionsrefusedstore
 
 namespace {
 
@@ -37,6 +38,8 @@ protected:
         user = name;
         server = dovecot();
         withClient([&](IMAPClient &client) {
+            if (folder == QLatin1String("Projecten"))
+                runTask(client.create(folder));
             runTask(client.append(folder,
                 QByteArray("From: Ann <ann@voorbeeld.nl>\r\nTo: ") + user.toUtf8()
                     + QByteArray("@localhost\r\nSubject: Hallo\r\nDate: Sat, 26 Dec 2026 10:00:00 +0100\r\nMessage-ID: <1@voorbeeld.nl>\r\n\r\nHoi.\r\n"),
@@ -181,6 +184,32 @@ TEST_F(ActionsDovecotTest, AMixedArchiveBringsBackOnlyTheFailingAccountsMail)
     EXPECT_EQ(messagesIn(QStringLiteral("Archive")), 1);
     ASSERT_TRUE(session().notice());
     EXPECT_EQ(session().notice()->text, QStringLiteral("Archiveren is mislukt. De mail staat weer in de lijst."));
+}
+
+TEST_F(ActionsDovecotTest, ARefusedReadChangeIsTurnedBackWithoutAReload)
+{
+    start(QStringLiteral("actionsrefusedstore"), QStringLiteral("Projecten"));
+    Folder projecten;
+    for (const Folder &each : session().icloudFolders().value(user)) {
+        if (each.name == QLatin1String("Projecten"))
+            projecten = each;
+    }
+    ASSERT_FALSE(projecten.name.isEmpty());
+    const MailSummary mail = showAndSelect(projecten);
+    ASSERT_TRUE(mail.unread);
+    // The folder goes on the server meanwhile: the change is refused.
+    QProcess doveadm;
+    doveadm.start(QStringLiteral("doveadm"), {QStringLiteral("-c"), dovecotFile(QStringLiteral("server")) + QStringLiteral("/dovecot.conf"),
+        QStringLiteral("mailbox"), QStringLiteral("delete"), QStringLiteral("-u"), user, QStringLiteral("Projecten")});
+    ASSERT_TRUE(doveadm.waitForFinished(20000));
+    ASSERT_EQ(doveadm.exitCode(), 0) << doveadm.readAllStandardError().toStdString();
+    session().setUnread(false, {mail});
+    EXPECT_FALSE(session().mails().first().unread);
+    ASSERT_TRUE(queuesDone());
+    EXPECT_TRUE(session().mails().first().unread);
+    ASSERT_TRUE(session().notice());
+    EXPECT_EQ(session().notice()->text, QStringLiteral("Gelezen of ongelezen markeren is mislukt"));
+    EXPECT_FALSE(session().reloadTask());
 }
 
 } // namespace
