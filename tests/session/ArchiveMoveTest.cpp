@@ -26,7 +26,15 @@ protected:
             icloudFolder(QStringLiteral("Drafts"), Folder::Kind::draft), icloudFolder(QStringLiteral("Deleted Messages"), Folder::Kind::trash)};
     }
 
-    Folder projecten() const { return TutaMail::findFolder(QStringLiteral("Projecten"), session().folders()).value_or(Folder()); }
+    Folder projecten() const
+    {
+        for (const Folder &each : session().folders()) {
+            if (each.name == QLatin1String("Projecten"))
+                return each;
+        }
+        ADD_FAILURE() << "no Projecten";
+        return {};
+    }
 
     QStringList names(const Session::Folders &folders) const
     {
