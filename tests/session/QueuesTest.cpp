@@ -157,7 +157,12 @@ TEST_F(QueuesTest, AFailedArchiveBringsTheMailsBack)
     const auto failedAt = harness.clock.now();
     advance(300ms);
     ASSERT_TRUE(waitUntil([&] { return inboxLoads() == loadsBefore + 1; }));
-    ASSERT_TRUE(advanceUntil([&] { return inboxLoads() == loadsBefore + 2; }));
+    // The second reload sleeps from the end of the first load on.
+    for (int step = 0; step < 40 && inboxLoads() < loadsBefore + 2; ++step) {
+        advance(100ms);
+        waitUntil([&] { return inboxLoads() == loadsBefore + 2; }, 50ms);
+    }
+    ASSERT_EQ(inboxLoads(), loadsBefore + 2);
     EXPECT_GE(harness.clock.now() - failedAt, std::chrono::milliseconds(2500));
     EXPECT_TRUE(noticeText());
     advance(std::max(std::chrono::milliseconds(0),
