@@ -62,6 +62,12 @@ TEST_F(NeighboursTest, WhatTheSelectionAllows)
     const Id icloudMail = ICloudMail::mailId(ann, "INBOX", 3);
     const Id tutaMail{QStringLiteral("l"), QStringLiteral("m")};
     started.selectFolder(annInbox);
+    // A selection counts only with its mails in the visible list.
+    MailSummary icloudSummary;
+    icloudSummary.id = icloudMail;
+    MailSummary tutaSummary;
+    tutaSummary.id = tutaMail;
+    started.setMails({icloudSummary, tutaSummary});
     started.setSelectedMailIDs({icloudMail});
     EXPECT_TRUE(started.canActOnSelection());
     EXPECT_EQ(started.moveTargets(), Session::Folders{annArchive});

@@ -123,9 +123,13 @@ protected:
 
     Folder tutaFolder(const QString &name) const
     {
+        // Copied out only when found: with the sanitizers g++ 12 warns that value_or() may copy
+        // an uninitialised parent.
         const auto found = TutaMail::findFolder(name, session().folders());
         EXPECT_TRUE(found) << name.toStdString();
-        return found.value_or(Folder());
+        if (!found)
+            return {};
+        return *found;
     }
 
     // How often the web client was asked for the list of this folder.
