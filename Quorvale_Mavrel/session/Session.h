@@ -493,17 +493,9 @@ public:
     // ---- them): predicates answer false and actions do nothing for now.
 
     bool canReply() const;
-    bool canArchive() const;
     bool canActOnSelectedMail() const;
-    bool selectionHasUnread() const;
-    bool selectionIsICloud() const;
     void newCompose();
     void startCompose(Compose::Kind kind);
-    void archiveSelected();
-    void deleteSelected();
-    void performDelete();
-    void toggleReadSelected();
-    void moveSelected(const Folder &target);
     QCoro::Task<> makeThingsTask();
     QCoro::Task<> copyLink();
     void unsubscribe();
@@ -514,9 +506,6 @@ public:
     QCoro::Task<> openAttachment(MailAttachment attachment);
     QCoro::Task<> saveAttachment(MailAttachment attachment);
     QCoro::Task<> saveToNextcloud(MailAttachment attachment);
-    // Shows "Mislukt: " and the error's user text, and logs the failure.
-    void report(const std::exception_ptr &error, const QString &action);
-    void undoHeldAction();
     QCoro::Task<> undoSend();
     // Sends the iCloud message that waits out its delay now; the task that submits it.
     std::optional<Task> submitPendingICloudSend();

@@ -1,4 +1,3 @@
-#include "ErrorText.h"
 #include "Session.h"
 #include "support/DescribedError.h"
 
@@ -25,10 +24,4 @@ QCoro::Task<> Session::saveToNextcloud(MailAttachment attachment)
 {
     Q_UNUSED(attachment);
     co_return;
-}
-
-void Session::report(const std::exception_ptr &error, const QString &action)
-{
-    showNotice(QStringLiteral("Mislukt: ") + message(error));
-    qCCritical(logSession, "%s failed: %s", qUtf8Printable(action), qUtf8Printable(errorText(error)));
 }

@@ -5,25 +5,13 @@ bool Session::canReply() const
     return false;
 }
 
-bool Session::canArchive() const
-{
-    return false;
-}
 
 bool Session::canActOnSelectedMail() const
 {
     return false;
 }
 
-bool Session::selectionHasUnread() const
-{
-    return false;
-}
 
-bool Session::selectionIsICloud() const
-{
-    return false;
-}
 
 void Session::newCompose()
 {
@@ -33,25 +21,10 @@ void Session::startCompose(Compose::Kind)
 {
 }
 
-void Session::archiveSelected()
-{
-}
 
-void Session::deleteSelected()
-{
-}
 
-void Session::performDelete()
-{
-}
 
-void Session::toggleReadSelected()
-{
-}
 
-void Session::moveSelected(const Folder &)
-{
-}
 
 QCoro::Task<> Session::makeThingsTask()
 {
@@ -72,9 +45,6 @@ QCoro::Task<> Session::unsubscribeConfirmed()
     co_return;
 }
 
-void Session::undoHeldAction()
-{
-}
 
 QCoro::Task<> Session::undoSend()
 {
