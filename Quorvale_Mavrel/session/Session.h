@@ -414,19 +414,56 @@ public:
     QCoro::Task<> prefetchInChunks(Mails mails, int width, CancelToken token = {});
     QCoro::Task<bool> prefetch(MailSummary mail, CancelToken token = {});
 
-    // ---- Mail actions (SessionActions.cpp, SessionHold.cpp, SessionAutoRead.cpp,
-    // ---- SessionAttachments.cpp)
+    // ---- Mail actions (SessionActions.cpp, SessionHold.cpp, SessionQueues.cpp,
+    // ---- SessionRemoval.cpp, SessionReadState.cpp, SessionAttachments.cpp)
 
+    // The server work of a removal, for the mails of one account.
+    using ServerOperation = std::function<QCoro::Task<>(Mails)>;
+
+    // Takes the selected mails out of the window, the cache and the counters at once; the server
+    // work is queued at once (no `done` text) or held for undo behind a notice.
+    void removeSelection(const QString &verb, const QString &label, const std::optional<QString> &done, bool final,
+        ServerOperation server);
     void commitHeldAction();
+    void undoHeldAction();
+    // Puts mails back into the shown list, the search results and the folder's cached list.
+    void restore(const Mails &mails, const Folder &folder);
+    // The list with those of the mails it lacks, newest first (a stable sort).
+    static Mails reinsert(Mails list, const Mails &mails);
+
+    // Queues the server step of a removal on the queue of each account among the mails.
+    void enqueueServerAction(const Mails &mails, ServerOperation server, bool final, const QString &verb,
+        const Folder &folder, const std::optional<Folder> &counted, const QString &label);
+    // Waits while offline or while the Tuta session is still starting or resuming; then whether
+    // the mail's account can take server work.
+    QCoro::Task<bool> waitUntilReady(MailSummary mail);
+    // The failure report of the actions that are not optimistic: a notice and an error log line.
+    void report(const std::exception_ptr &error, const QString &action);
+
+    bool canActOnSelection() const;
+    bool canArchive() const;
+    bool selectionHasUnread() const;
+    Folders moveTargets() const;
+    void archiveSelected();
+    void deleteSelected();
+    void performDelete();
+    void moveSelected(const Folder &target);
+    QCoro::Task<> archiveOnServer(Mails mails);
+    QCoro::Task<> deleteOnServer(Mails mails, Folder from);
+    QCoro::Task<> moveOnServer(Mails mails, Folder target);
+
+    void toggleReadSelected();
     void setUnread(bool unread, const Mails &mails);
+    void applyUnread(bool unread, const Mails &mails, const std::optional<Folder> &counted);
+    // `signedIn`: the Tuta sign-in the change was made under, when it was made signed in.
+    QCoro::Task<> setUnreadOnServer(Mails mails, bool unread, QList<Id> ids, std::optional<Folder> counted,
+        std::optional<quint64> signedIn = std::nullopt);
+    QCoro::Task<> autoMarkReadTask(MailSummary mail);
+
     bool canCompose() const;
     bool canUndoSend() const;
-    bool canActOnSelection() const;
-    Folders moveTargets() const;
     QCoro::Task<> openMailLink(Id mailId);
-    QCoro::Task<> autoMarkReadTask(MailSummary mail);
     QCoro::Task<> prepareAttachmentsTask(MailSummary mail);
-    QCoro::Task<bool> waitUntilReady(MailSummary mail);
 
     // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
 
@@ -435,6 +472,12 @@ public:
     void stopICloudWatchers();
     void openICloudLink(const MailLink::ICloudTarget &target);
     std::shared_ptr<ICloudMail> icloudAccount(const std::optional<QString> &user) const;
+    // The known archive or trash folder of the account that holds the mail.
+    std::optional<Folder> icloudArchive(const MailSummary &mail) const;
+    std::optional<Folder> icloudTrash(const MailSummary &mail) const;
+    // The known folders of the iCloud account of the selection (or of the selected folder).
+    Folders icloudFoldersForSelection() const;
+    bool selectionIsICloud() const;
     QCoro::Task<Mails> icloudMails(Folder folder);
     qint64 icloudInboxUnread() const;
     QCoro::Task<MailDetails> icloudDetails(MailSummary mail, bool images);
@@ -593,15 +636,68 @@ private:
     // Live updates
     // ================================================================================
 
+    // The body of the delayed reload: 0.3 s, a load, and with `again` 2.2 s and one more.
+    QCoro::Task<> reloadAfterDelay(bool again, CancelToken token);
 
     // ================================================================================
     // Opening, inline images and fetch-ahead
     // ================================================================================
 
+    // Whether exactly this mail is the one selected.
+    bool isSingleSelection(const Id &mailId) const;
+    // Whether the measure in `openMeasure` is still the one the open numbered `open` began.
+    bool ownsOpenMeasure(quint64 open) const;
+    // The fetch of an open or of fetch-ahead, from the account the mail belongs to.
+    QCoro::Task<MailDetails> fetchDetails(MailSummary mail, bool images);
+    QCoro::Task<> openFailed(MailSummary mail, std::exception_ptr failure);
+    QCoro::Task<> fetchAhead(CancelToken token);
+    // The wanted candidates: neither fetched ahead nor stored; stored ones get their preview.
+    QCoro::Task<Mails> wantedForFetchAhead(Mails candidates);
+
+    quint64 m_opens = 0; // numbers the opens, so a late step never touches a newer open's measure
 
     // ================================================================================
     // Mail actions
     // ================================================================================
+
+    // The server step of one account's part of a removal, as queued.
+    struct Removal {
+        Mails mails;
+        ServerOperation server;
+        bool final = false;
+        QString verb;
+        Folder folder; // where the mails were removed from
+        std::optional<Folder> counted;
+        QString label;
+        std::optional<quint64> signedIn; // the Tuta sign-in it was made under, when signed in
+    };
+
+    static QList<Id> idsOf(const Mails &mails);
+    // `searchResults` when shown, else `mails`.
+    const Mails &visibleList() const;
+    // The visible list's mails whose id is selected, in list order.
+    Mails selectedMails() const;
+    // removeSelection() for the visible mails among `chosen`.
+    void removeMails(const IdSet &chosen, const QString &verb, const QString &label, const std::optional<QString> &done,
+        bool final, const ServerOperation &server);
+    QCoro::Task<> holdTask(QUuid notice, CancelToken token);
+    // Ends the hold: `held` absent and its timer cancelled; the hold as it was.
+    HeldAction takeHeld();
+    // The iCloud account that holds the mail, none for a Tuta mail or a removed account.
+    std::shared_ptr<ICloudMail> icloudAccountOf(const MailSummary &mail) const;
+    // Chains `step` behind the last queued task of the account; `runningActions` counts it.
+    void enqueue(const QString &key, std::function<QCoro::Task<>()> step);
+    QCoro::Task<> actionQueueTask(std::optional<Task> previous, std::function<QCoro::Task<>()> step);
+    QCoro::Task<> runServerAction(Removal removal);
+    // Whether a Tuta result of work made under `signedIn` must not be written back: the account
+    // was signed out since.
+    bool signedOutSince(const std::optional<quint64> &signedIn) const;
+    std::optional<quint64> currentSignIn() const;
+    // A final delete of search hits: each hit is deleted from the folder it lies in.
+    QCoro::Task<> deleteHitsOnServer(Mails mails, Folder from);
+
+    std::optional<QUuid> m_heldNotice; // the id of the held removal's notice
+    std::optional<IdSet> m_finalDeleteIds; // the selection when the final delete was asked
 
 
     // ================================================================================

@@ -1,11 +1,15 @@
+// Attachments of the opened Tuta mail: the web client prepares them before they are downloaded.
 #include "Session.h"
 
-QCoro::Task<> Session::prepareAttachmentsTask(MailSummary)
+QCoro::Task<> Session::prepareAttachmentsTask(MailSummary summary)
 {
-    co_return;
-}
-
-QCoro::Task<bool> Session::waitUntilReady(MailSummary)
-{
-    co_return false;
+    const QPointer<Session> self(this);
+    const bool ready = co_await waitUntilReady(summary);
+    if (!self || !ready)
+        co_return;
+    try {
+        co_await mail->prepareAttachments(summary);
+    } catch (...) {
+        // The download prepares what is missing itself.
+    }
 }

@@ -1,6 +1,48 @@
+// An iCloud mail as shown: fetched from its account and cleaned by the web client's sanitizer.
 #include "Session.h"
 
-QCoro::Task<MailDetails> Session::icloudDetails(MailSummary, bool)
+#include "async/Sleep.h"
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int workerChecks = 100;
+constexpr auto workerPoll = 100ms;
+
+} // namespace
+
+QCoro::Task<MailDetails> Session::icloudDetails(MailSummary summary, bool images)
 {
-    co_return MailDetails{};
+    const QPointer<Session> self(this);
+    const auto ref = ICloudMail::parse(summary.id);
+    const std::shared_ptr<ICloudMail> account = ref ? icloudAccount(ref->user) : nullptr;
+    if (!account)
+        throw IMAPClient::Failure(QStringLiteral("iCloud-account niet gevonden"));
+
+    // The sanitizer runs in the web client; after ten seconds without it, its own failure speaks.
+    for (int check = 0; check < workerChecks && !m_workerReady; ++check) {
+        co_await Async::sleepFor(workerPoll, m_lifetime, clock());
+        if (!self)
+            throw CancelledError();
+    }
+
+    const Measure measure("icloud details", clock());
+    MIMEMessage message;
+    if (images) {
+        message = co_await account->withImages(summary.id);
+        measure.lap(QStringLiteral("message"));
+    } else {
+        message = co_await account->outline(summary.id);
+        measure.lap(QStringLiteral("text"));
+    }
+    if (!self)
+        throw CancelledError();
+    const MailDetails details = co_await ICloudMail::details(message, summary.id, *bridge);
+    if (!self)
+        throw CancelledError();
+    measure.end(QStringLiteral("sanitized"));
+    co_return details;
 }

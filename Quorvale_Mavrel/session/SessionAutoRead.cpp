@@ -1,6 +1,0 @@
-#include "Session.h"
-
-QCoro::Task<> Session::autoMarkReadTask(MailSummary)
-{
-    co_return;
-}
