@@ -460,10 +460,39 @@ public:
         std::optional<quint64> signedIn = std::nullopt);
     QCoro::Task<> autoMarkReadTask(MailSummary mail);
 
+    QCoro::Task<> prepareAttachmentsTask(MailSummary mail);
+
+    // ---- Compose, sending, links, unsubscribe, attachments (SessionCompose.cpp,
+    // ---- SessionSending.cpp, SessionRecipients.cpp, SessionLinks.cpp, SessionUnsubscribe.cpp,
+    // ---- SessionAttachmentFiles.cpp, SessionNextcloud.cpp)
+
     bool canCompose() const;
+    bool canActOnSelectedMail() const;
+    bool canReply() const;
+    void newCompose();
+    void startCompose(Compose::Kind kind);
+
+    // Remembers the recipients of a sent message and rebuilds the suggestions.
+    void recordRecipients(const Compose &message);
+    QCoro::Task<> rebuildAddressSuggestions();
+
+    // None when sent; else the Dutch text the compose window shows.
+    QCoro::Task<std::optional<QString>> send(Compose compose, std::optional<Date> at);
+    QCoro::Task<> undoSend();
+    QCoro::Task<std::optional<QString>> sendICloud(Compose compose);
+
+    // The bytes of the iCloud account whose mail holds the attachment; none for any other.
+    QCoro::Task<std::optional<QByteArray>> icloudAttachment(MailAttachment attachment);
+    QCoro::Task<QByteArray> attachmentData(MailAttachment attachment);
+    // A fresh copy under `tempFolder`, rewritten on every call.
+    QCoro::Task<QUrl> downloadToTemp(MailAttachment attachment);
+    // Where the copy lies; none when the names would lead outside the folder.
+    std::optional<QString> tempCopyPath(const MailAttachment &attachment) const;
+    // A file or folder name as given, without "", "." and "..", cut to 255 bytes with its extension.
+    static QString pathComponent(const QString &name);
+
     bool canUndoSend() const;
     QCoro::Task<> openMailLink(Id mailId);
-    QCoro::Task<> prepareAttachmentsTask(MailSummary mail);
 
     // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
 
@@ -715,5 +744,27 @@ private:
     // Newsletters, snooze and search
     // ================================================================================
 
+
+    // ================================================================================
+    // Mail actions: compose, sending, links, unsubscribe, attachments
+    // ================================================================================
+
+    // `details` when they are the single selected mail's.
+    std::optional<MailDetails> detailsOfSelection() const;
+    // The user's own addresses, lower-cased: kept out of replies and suggestions.
+    QSet<QString> ownAddresses() const;
+    // The sender when nothing names one: Tuta while signed in, else the first iCloud account.
+    std::optional<QString> defaultSender() const;
+
+    // Clears the undo state of one send 10 s after it, unless a newer one replaced it.
+    QCoro::Task<> endUndoWindow(QUuid notice, Id draftId);
+    // Closes the compose window when it still shows the message just sent.
+    void closeCompose(QUuid sent);
+    // Opens a message taken back, after the compose window that is open now, if any.
+    void reopen(const Compose &message);
+    QCoro::Task<> submitICloudLater(std::shared_ptr<ICloudMail> account, Compose compose, CancelToken token);
+
+    std::optional<Compose> m_reopenAfterCompose;
+    bool m_reopenConnected = false;
 
 };

@@ -4,11 +4,6 @@
 
 #include <QPointer>
 
-bool Session::canCompose() const
-{
-    return (m_state == State::Kind::loggedIn || !m_icloudAccounts.isEmpty()) && !m_compose;
-}
-
 QCoro::Task<> Session::openMailLink(Id mailId)
 {
     const QPointer<Session> self(this);
