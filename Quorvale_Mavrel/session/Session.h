@@ -37,6 +37,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -491,6 +492,14 @@ public:
     // A file or folder name as given, without "", "." and "..", cut to 255 bytes with its extension.
     static QString pathComponent(const QString &name);
 
+    void unsubscribe();
+    QCoro::Task<> unsubscribeConfirmed();
+    // The RFC 8058 request; throws on a network failure or a status outside 200 to 299.
+    QCoro::Task<> unsubscribeOneClick(QUrl url);
+    // The unsubscribe mail of a mailto target.
+    static Compose unsubscribeMessage(const QUrl &mailto);
+    std::chrono::milliseconds oneClickTimeout = std::chrono::seconds(60);
+
     bool canUndoSend() const;
     QCoro::Task<> openMailLink(Id mailId);
 
@@ -766,5 +775,12 @@ private:
 
     std::optional<Compose> m_reopenAfterCompose;
     bool m_reopenConnected = false;
+
+    // The one-click target the confirmation was asked for, with its mail.
+    struct UnsubscribeRequest {
+        MailSummary mail;
+        QUrl url;
+    };
+    std::optional<UnsubscribeRequest> m_unsubscribeAsked;
 
 };
