@@ -415,7 +415,7 @@ public:
     QCoro::Task<> prefetchInChunks(Mails mails, int width, CancelToken token = {});
     QCoro::Task<bool> prefetch(MailSummary mail, CancelToken token = {});
 
-    // ---- Mail actions (SessionActions.cpp, SessionHold.cpp, SessionQueues.cpp,
+    // ---- Mail actions (SessionHold.cpp, SessionQueues.cpp,
     // ---- SessionRemoval.cpp, SessionReadState.cpp, SessionAttachments.cpp)
 
     // The server work of a removal, for the mails of one account.
@@ -501,6 +501,11 @@ public:
     std::chrono::milliseconds oneClickTimeout = std::chrono::seconds(60);
 
     bool canUndoSend() const;
+
+    // The mail's link, with its Message-ID when that can be learned; none when none can be built.
+    QCoro::Task<std::optional<QUrl>> link(MailSummary mail);
+    QCoro::Task<> copyLink();
+    QCoro::Task<> makeThingsTask();
     QCoro::Task<> openMailLink(Id mailId);
 
     // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
