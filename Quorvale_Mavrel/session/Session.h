@@ -491,6 +491,20 @@ public:
     std::optional<QString> tempCopyPath(const MailAttachment &attachment) const;
     // A file or folder name as given, without "", "." and "..", cut to 255 bytes with its extension.
     static QString pathComponent(const QString &name);
+    // Opens a fresh copy with the desktop's application for it; never a program or launcher.
+    QCoro::Task<> openAttachment(MailAttachment attachment);
+    // A fresh copy shown in the preview.
+    QCoro::Task<> previewAttachment(MailAttachment attachment);
+    // Saves where the user chooses; the panel comes before the download.
+    QCoro::Task<> saveAttachment(MailAttachment attachment);
+    // Whether the file would run code when opened: launchers, scripts, programs.
+    static bool runsWhenOpened(const QString &path);
+
+    // The stored Nextcloud folder while it exists, else the one chosen in the panel.
+    QCoro::Task<std::optional<QString>> nextcloudFolder(bool choose);
+    QCoro::Task<> saveToNextcloud(MailAttachment attachment);
+    // Writes a file that must not exist yet and never leaves it half written.
+    static void writeNew(const QString &path, const QByteArray &data);
 
     void unsubscribe();
     QCoro::Task<> unsubscribeConfirmed();

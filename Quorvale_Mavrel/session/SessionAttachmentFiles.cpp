@@ -2,12 +2,17 @@
 // temporary folder for previewing and opening.
 #include "Session.h"
 
+#include "platform/FilePanels.h"
+#include "platform/UrlOpener.h"
 #include "protocols/IMAPClient.h"
 #include "support/Files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 
@@ -109,4 +114,70 @@ QCoro::Task<QUrl> Session::downloadToTemp(MailAttachment attachment)
     }
     Files::writeAtomically(*path, data, Files::Access::Private);
     co_return QUrl::fromLocalFile(*path);
+}
+
+bool Session::runsWhenOpened(const QString &path)
+{
+    static const QStringList extensions{"desktop", "sh", "bash", "zsh", "csh", "ksh", "fish", "py", "pl", "rb", "php", "js", "jar",
+        "run", "bin", "appimage", "exe", "com", "bat", "cmd", "msi", "vbs", "ps1", "deb", "rpm", "flatpakref", "command", "app"};
+    if (extensions.contains(QFileInfo(path).suffix().toLower()))
+        return true;
+    static const QStringList types{"application/x-desktop", "application/x-executable", "application/x-sharedlib",
+        "application/x-pie-executable", "application/x-shellscript", "application/x-executable-script", "application/x-ms-dos-executable",
+        "application/java-archive", "text/x-python", "text/x-perl", "application/x-perl", "application/x-ruby", "application/javascript"};
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    return std::any_of(types.begin(), types.end(), [&](const QString &each) { return type.inherits(each); });
+}
+
+QCoro::Task<> Session::openAttachment(MailAttachment attachment)
+{
+    const QPointer<Session> self(this);
+    try {
+        const QUrl copy = co_await downloadToTemp(attachment);
+        if (!self)
+            co_return;
+        if (runsWhenOpened(copy.toLocalFile()))
+            throw DescribedError(QStringLiteral("Dit soort bijlage opent Mavrel niet"));
+        UrlOpener::open(copy);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self)
+            report(error, QStringLiteral("download"));
+    }
+}
+
+QCoro::Task<> Session::previewAttachment(MailAttachment attachment)
+{
+    const QPointer<Session> self(this);
+    try {
+        const QUrl copy = co_await downloadToTemp(attachment);
+        if (self)
+            setQuickLook(copy);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self)
+            report(error, QStringLiteral("download"));
+    }
+}
+
+QCoro::Task<> Session::saveAttachment(MailAttachment attachment)
+{
+    const QPointer<Session> self(this);
+    const std::shared_ptr<FilePanels> panels = m_environment.panels;
+    if (!panels)
+        co_return;
+    const QString suggested = QString(attachment.name).replace(u'/', u'-');
+    const std::optional<QString> chosen = co_await panels->saveFile(suggested);
+    if (!self || !chosen || chosen->isEmpty())
+        co_return;
+    try {
+        const QByteArray data = co_await attachmentData(attachment);
+        if (!self)
+            co_return;
+        Files::writeAtomically(*chosen, data, Files::Access::Shared);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (self)
+            report(error, QStringLiteral("save"));
+    }
 }

@@ -15,6 +15,7 @@
 #include <optional>
 
 class Badge;
+class FilePanels;
 class Notifier;
 
 // Everything a session takes from its surroundings, so that it needs no globals: tests build
@@ -38,6 +39,7 @@ struct SessionEnvironment {
     // Every address of the desktop's address book, empty when it cannot be read; the program
     // hands in the contact photos' reader. None: no contacts.
     std::function<QCoro::Task<QList<Address>>()> contactAddresses;
+    std::shared_ptr<FilePanels> panels; // none: every panel counts as cancelled
 
     // The standard locations of this user; the badge and notifier come from the program.
     static SessionEnvironment production();

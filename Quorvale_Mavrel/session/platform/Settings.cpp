@@ -44,6 +44,19 @@ std::optional<QByteArray> Settings::data(const QString &key) const
     return std::nullopt;
 }
 
+std::optional<QString> Settings::string(const QString &key) const
+{
+    const QVariant value = m_settings->value(key);
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    return std::nullopt;
+}
+
+void Settings::setString(const QString &key, const QString &value)
+{
+    m_settings->setValue(key, value);
+}
+
 void Settings::setBoolean(const QString &key, bool value)
 {
     m_settings->setValue(key, value);

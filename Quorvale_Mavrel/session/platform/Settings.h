@@ -18,10 +18,13 @@ public:
     // A list of texts; a single stored text counts as a one-element list; nothing otherwise.
     std::optional<QStringList> stringList(const QString &key) const;
     std::optional<QByteArray> data(const QString &key) const;
+    // A text as stored; nothing for a list or bytes.
+    std::optional<QString> string(const QString &key) const;
 
     void setBoolean(const QString &key, bool value);
     void setStringList(const QString &key, const QStringList &value);
     void setData(const QString &key, const QByteArray &value);
+    void setString(const QString &key, const QString &value);
 
     void sync();
 
