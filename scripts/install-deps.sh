@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-pdf-dev
   qcoro-qt6-dev
-  libssl-dev libicu-dev libsecret-1-dev
+  libssl-dev libicu-dev libsecret-1-dev libglib2.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libgmime-3.0-dev
   evolution-data-server libebook1.2-dev

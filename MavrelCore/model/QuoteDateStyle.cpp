@@ -8,9 +8,6 @@
 
 namespace {
 
-// Day, abbreviated month, year, the locale's preferred hour, minute.
-constexpr char16_t skeleton[] = u"yMMMdjm";
-
 struct PatternGeneratorCloser {
     void operator()(UDateTimePatternGenerator *generator) const { udatpg_close(generator); }
 };
@@ -19,14 +16,14 @@ struct DateFormatCloser {
 };
 
 // ICU's pattern for the skeleton in this locale; nothing when ICU does not know the locale.
-std::optional<QString> bestPattern(const QByteArray &localeId)
+std::optional<QString> bestPattern(const QByteArray &localeId, const QString &skeleton)
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(udatpg_open(localeId.constData(), &status));
     if (U_FAILURE(status))
         return std::nullopt;
     char16_t pattern[128];
-    const int32_t length = udatpg_getBestPattern(generator.get(), skeleton, -1, pattern, 128, &status);
+    const int32_t length = udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar *>(skeleton.utf16()), int32_t(skeleton.size()), pattern, 128, &status);
     if (U_FAILURE(status))
         return std::nullopt;
     return QString::fromUtf16(pattern, length);
@@ -34,9 +31,10 @@ std::optional<QString> bestPattern(const QByteArray &localeId)
 
 } // namespace
 
-QuoteDateStyle::QuoteDateStyle(const QLocale &locale, const QTimeZone &timeZone)
+QuoteDateStyle::QuoteDateStyle(const QLocale &locale, const QTimeZone &timeZone, QStringView skeleton)
     : m_locale(locale)
     , m_timeZone(timeZone)
+    , m_skeleton(skeleton.toString())
 {
 }
 
@@ -48,7 +46,7 @@ QString QuoteDateStyle::fallback(Date date) const
 QString QuoteDateStyle::format(Date date) const
 {
     const QByteArray localeId = m_locale.name().toLatin1();
-    const auto pattern = bestPattern(localeId);
+    const auto pattern = bestPattern(localeId, m_skeleton);
     if (!pattern)
         return fallback(date);
     const QString zone = QString::fromLatin1(m_timeZone.isValid() ? m_timeZone.id() : QByteArrayLiteral("UTC"));

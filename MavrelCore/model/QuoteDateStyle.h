@@ -7,10 +7,14 @@
 #include <QTimeZone>
 
 // The date in reply and forward headers: day, abbreviated month, year, hour and minute, arranged
-// as the locale arranges them (with its own hour cycle), in the given time zone.
+// as the locale arranges them (with its own hour cycle), in the given time zone. Another ICU
+// skeleton picks other fields in the same way (QLocale has no field skeletons).
 class QuoteDateStyle {
 public:
-    explicit QuoteDateStyle(const QLocale &locale = QLocale(), const QTimeZone &timeZone = QTimeZone::systemTimeZone());
+    static constexpr QStringView quoteSkeleton = u"yMMMdjm";
+
+    explicit QuoteDateStyle(const QLocale &locale = QLocale(), const QTimeZone &timeZone = QTimeZone::systemTimeZone(),
+        QStringView skeleton = quoteSkeleton);
 
     QString format(Date date) const;
 
@@ -19,4 +23,5 @@ private:
 
     QLocale m_locale;
     QTimeZone m_timeZone;
+    QString m_skeleton;
 };

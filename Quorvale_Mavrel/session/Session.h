@@ -37,6 +37,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -414,7 +415,7 @@ public:
     QCoro::Task<> prefetchInChunks(Mails mails, int width, CancelToken token = {});
     QCoro::Task<bool> prefetch(MailSummary mail, CancelToken token = {});
 
-    // ---- Mail actions (SessionActions.cpp, SessionHold.cpp, SessionQueues.cpp,
+    // ---- Mail actions (SessionHold.cpp, SessionQueues.cpp,
     // ---- SessionRemoval.cpp, SessionReadState.cpp, SessionAttachments.cpp)
 
     // The server work of a removal, for the mails of one account.
@@ -460,10 +461,66 @@ public:
         std::optional<quint64> signedIn = std::nullopt);
     QCoro::Task<> autoMarkReadTask(MailSummary mail);
 
-    bool canCompose() const;
-    bool canUndoSend() const;
-    QCoro::Task<> openMailLink(Id mailId);
     QCoro::Task<> prepareAttachmentsTask(MailSummary mail);
+
+    // ---- Compose, sending, links, unsubscribe, attachments (SessionCompose.cpp,
+    // ---- SessionSending.cpp, SessionRecipients.cpp, SessionLinks.cpp, SessionUnsubscribe.cpp,
+    // ---- SessionAttachmentFiles.cpp, SessionNextcloud.cpp)
+
+    bool canCompose() const;
+    bool canActOnSelectedMail() const;
+    bool canReply() const;
+    void newCompose();
+    void startCompose(Compose::Kind kind);
+
+    // Remembers the recipients of a sent message and rebuilds the suggestions.
+    void recordRecipients(const Compose &message);
+    QCoro::Task<> rebuildAddressSuggestions();
+
+    // None when sent; else the Dutch text the compose window shows.
+    QCoro::Task<std::optional<QString>> send(Compose compose, std::optional<Date> at);
+    QCoro::Task<> undoSend();
+    QCoro::Task<std::optional<QString>> sendICloud(Compose compose);
+
+    // The bytes of the iCloud account whose mail holds the attachment; none for any other.
+    QCoro::Task<std::optional<QByteArray>> icloudAttachment(MailAttachment attachment);
+    QCoro::Task<QByteArray> attachmentData(MailAttachment attachment);
+    // A fresh copy under `tempFolder`, rewritten on every call.
+    QCoro::Task<QUrl> downloadToTemp(MailAttachment attachment);
+    // Where the copy lies; none when the names would lead outside the folder.
+    std::optional<QString> tempCopyPath(const MailAttachment &attachment) const;
+    // A file or folder name as given, without "", "." and "..", cut to 255 bytes with its extension.
+    static QString pathComponent(const QString &name);
+    // Opens a fresh copy with the desktop's application for it; never a program or launcher.
+    QCoro::Task<> openAttachment(MailAttachment attachment);
+    // A fresh copy shown in the preview.
+    QCoro::Task<> previewAttachment(MailAttachment attachment);
+    // Saves where the user chooses; the panel comes before the download.
+    QCoro::Task<> saveAttachment(MailAttachment attachment);
+    // Whether the file would run code when opened: launchers, scripts, programs.
+    static bool runsWhenOpened(const QString &path);
+
+    // The stored Nextcloud folder while it exists, else the one chosen in the panel.
+    QCoro::Task<std::optional<QString>> nextcloudFolder(bool choose);
+    QCoro::Task<> saveToNextcloud(MailAttachment attachment);
+    // Writes a file that must not exist yet and never leaves it half written.
+    static void writeNew(const QString &path, const QByteArray &data);
+
+    void unsubscribe();
+    QCoro::Task<> unsubscribeConfirmed();
+    // The RFC 8058 request; throws on a network failure or a status outside 200 to 299.
+    QCoro::Task<> unsubscribeOneClick(QUrl url);
+    // The unsubscribe mail of a mailto target.
+    static Compose unsubscribeMessage(const QUrl &mailto);
+    std::chrono::milliseconds oneClickTimeout = std::chrono::seconds(60);
+
+    bool canUndoSend() const;
+
+    // The mail's link, with its Message-ID when that can be learned; none when none can be built.
+    QCoro::Task<std::optional<QUrl>> link(MailSummary mail);
+    QCoro::Task<> copyLink();
+    QCoro::Task<> makeThingsTask();
+    QCoro::Task<> openMailLink(Id mailId);
 
     // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
 
@@ -750,5 +807,34 @@ private:
     // Newsletters, snooze and search
     // ================================================================================
 
+
+    // ================================================================================
+    // Mail actions: compose, sending, links, unsubscribe, attachments
+    // ================================================================================
+
+    // `details` when they are the single selected mail's.
+    std::optional<MailDetails> detailsOfSelection() const;
+    // The user's own addresses, lower-cased: kept out of replies and suggestions.
+    QSet<QString> ownAddresses() const;
+    // The sender when nothing names one: Tuta while signed in, else the first iCloud account.
+    std::optional<QString> defaultSender() const;
+
+    // Clears the undo state of one send 10 s after it, unless a newer one replaced it.
+    QCoro::Task<> endUndoWindow(QUuid notice, Id draftId);
+    // Closes the compose window when it still shows the message just sent.
+    void closeCompose(QUuid sent);
+    // Opens a message taken back, after the compose window that is open now, if any.
+    void reopen(const Compose &message);
+    QCoro::Task<> submitICloudLater(std::shared_ptr<ICloudMail> account, Compose compose, CancelToken token);
+
+    std::optional<Compose> m_reopenAfterCompose;
+    bool m_reopenConnected = false;
+
+    // The one-click target the confirmation was asked for, with its mail.
+    struct UnsubscribeRequest {
+        MailSummary mail;
+        QUrl url;
+    };
+    std::optional<UnsubscribeRequest> m_unsubscribeAsked;
 
 };

@@ -2,16 +2,20 @@
 
 #include "async/Clock.h"
 #include "icloud/ICloudServer.h"
+#include "model/Address.h"
 #include "model/NetworkWatch.h"
 #include "support/Date.h"
 
+#include <QCoroTask>
 #include <QDBusConnection>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class Badge;
+class FilePanels;
 class Notifier;
 
 // Everything a session takes from its surroundings, so that it needs no globals: tests build
@@ -32,6 +36,10 @@ struct SessionEnvironment {
     std::shared_ptr<Badge> badge;
     std::shared_ptr<Notifier> notifier;
     std::optional<QDBusConnection> wakeBus; // where logind reports a wake; none: not watched
+    // Every address of the desktop's address book, empty when it cannot be read; the program
+    // hands in the contact photos' reader. None: no contacts.
+    std::function<QCoro::Task<QList<Address>>()> contactAddresses;
+    std::shared_ptr<FilePanels> panels; // none: every panel counts as cancelled
 
     // The standard locations of this user; the badge and notifier come from the program.
     static SessionEnvironment production();
