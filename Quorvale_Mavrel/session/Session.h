@@ -546,24 +546,8 @@ public:
     QCoro::Task<> fileTutaNewsletters(Mails mails);
     QCoro::Task<> wakeSnoozed();
 
-    // ---- What the window's commands call (SessionCommands.cpp until their own files fill
-    // ---- them): predicates answer false and actions do nothing for now.
+    // ---- What the quit waits for (SessionCommands.cpp)
 
-    bool canReply() const;
-    bool canActOnSelectedMail() const;
-    void newCompose();
-    void startCompose(Compose::Kind kind);
-    QCoro::Task<> makeThingsTask();
-    QCoro::Task<> copyLink();
-    void unsubscribe();
-    QCoro::Task<> unsubscribeConfirmed();
-    // The attachment chips' operations (SessionAttachmentCommands.cpp until the attachment
-    // work lands): a download fails, the others do nothing.
-    QCoro::Task<QUrl> downloadToTemp(MailAttachment attachment);
-    QCoro::Task<> openAttachment(MailAttachment attachment);
-    QCoro::Task<> saveAttachment(MailAttachment attachment);
-    QCoro::Task<> saveToNextcloud(MailAttachment attachment);
-    QCoro::Task<> undoSend();
     // Sends the iCloud message that waits out its delay now; the task that submits it.
     std::optional<Task> submitPendingICloudSend();
 

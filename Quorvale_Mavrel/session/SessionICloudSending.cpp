@@ -96,3 +96,10 @@ QCoro::Task<> Session::submitICloudLater(std::shared_ptr<ICloudMail> account, Co
         qlonglong(compose.files.size()), 0);
     recordRecipients(compose);
 }
+
+std::optional<Session::Task> Session::submitPendingICloudSend()
+{
+    if (!m_pendingICloudSend)
+        return std::nullopt;
+    return m_pendingICloudSend->task;
+}

@@ -51,7 +51,7 @@ Files::Error failure(const QString &what)
 QCoro::Task<std::optional<QString>> Session::nextcloudFolder(bool choose)
 {
     if (!choose) {
-        const QString stored = m_settings->string(folderKey).value_or(QString());
+        const QString stored = m_settings->text(folderKey).value_or(QString());
         if (!stored.isEmpty() && QFileInfo::exists(stored))
             co_return stored;
     }
