@@ -150,31 +150,34 @@ TEST_F(FetchAheadTest, AFailedFetchStopsItsAccountForTheRun)
     EXPECT_FALSE(detailsAsked(failed));
 }
 
-TEST_F(FetchAheadTest, OfflineOrMeteredFetchesNothingButFillsStoredPreviews)
+// Offline or metered: the stored preview fills in, nothing is fetched ahead, no measure is taken.
+// Each way on a session of its own, so the first one's return online cannot reach the second.
+class FetchAheadHeldBack : public FetchAheadTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FetchAheadHeldBack, FetchesNothingButFillsStoredPreviews)
 {
+    const bool metered = GetParam();
     const MailSummary known = session().mails().at(3);
     ASSERT_TRUE(openMail(known));
     ASSERT_TRUE(waitUntil([&] { return stored(known); }));
     session().fetchedAhead.clear(); // as in a later run, which only knows the stored copy
-    // Metered first: coming back online would reload the list and schedule runs of its own.
-    for (const bool metered : {true, false}) {
-        SCOPED_TRACE(metered ? "metered" : "offline");
-        Session::Mails rows = session().mails();
-        rows[3].preview.reset();
-        session().setMails(rows);
-        harness.control(QStringLiteral("clearCalls"));
-        harness.setOnline(metered, metered);
-        run();
-        ASSERT_TRUE(waitUntil([&] { return session().mails().at(3).preview.has_value(); }));
-        advance(1s);
-        // Fetch-ahead asks with images; an open after the reconnect's reload may ask without.
-        const QList<QJsonArray> asked = callsOf(QStringLiteral("mailDetails"));
-        EXPECT_FALSE(std::any_of(asked.begin(), asked.end(), [](const QJsonArray &args) { return args.at(1) == true; }));
-        const auto lines = log.lines();
-        EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const LogCapture::Line &line) { return line.text.startsWith(QLatin1String("fetch ahead ")); }));
-        harness.setOnline(true);
-    }
+    Session::Mails rows = session().mails();
+    rows[3].preview.reset();
+    session().setMails(rows);
+    harness.control(QStringLiteral("clearCalls"));
+    const qsizetype linesBefore = log.lines().size();
+    harness.setOnline(metered, metered);
+    run();
+    ASSERT_TRUE(waitUntil([&] { return session().mails().at(3).preview.has_value(); }));
+    advance(1s);
+    const QList<QJsonArray> asked = callsOf(QStringLiteral("mailDetails"));
+    EXPECT_FALSE(std::any_of(asked.begin(), asked.end(), [](const QJsonArray &args) { return args.at(1) == true; }));
+    const auto lines = log.lines().mid(linesBefore);
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const LogCapture::Line &line) { return line.text.startsWith(QLatin1String("fetch ahead ")); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(MeteredOrOffline, FetchAheadHeldBack, ::testing::Bool(),
+    [](const ::testing::TestParamInfo<bool> &info) { return info.param ? std::string("metered") : std::string("offline"); });
 
 TEST_F(FetchAheadTest, ANewScheduleStopsTheRunBeforeItsNextChunk)
 {
