@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-NoticeShadow::NoticeShadow(NoticeView *notice) : QWidget(notice->parentWidget()), m_notice(notice)
+NoticeShadow::NoticeShadow(NoticeView *notice) : QWidget(notice->parentWidget()), m_notice(notice), m_fade(notice->fade())
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -53,7 +53,7 @@ void NoticeShadow::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     const QRectF capsule = QRectF(m_notice->geometry().translated(-pos())).translated(0, offset);
-    const qreal opacity = m_notice->fade()->opacity();
+    const qreal opacity = m_fade ? m_fade->opacity() : 1.0;
     // Rings of falling alpha approximate the blur; together they reach 33 % at the edge.
     constexpr int rings = 2 * radius;
     for (int i = rings; i >= 1; --i) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class NoticeView;
+class QGraphicsOpacityEffect;
 
 // The soft shadow under a notice (black at 33 %, radius 6, 2 points down), a widget behind it
 // in the same parent that follows it, fades with it and lets every click through.
@@ -23,5 +24,8 @@ protected:
 private:
     void follow();
 
-    QPointer<NoticeView> m_notice;
+    // Held as a plain widget and its effect: events reach the filter while the notice is being
+    // destroyed, when it is no longer a NoticeView.
+    QPointer<QWidget> m_notice;
+    QPointer<QGraphicsOpacityEffect> m_fade;
 };
