@@ -427,6 +427,8 @@ public:
         ServerOperation server);
     void commitHeldAction();
     void undoHeldAction();
+    // Undoes the held removal, or else the last send, as the task that runs it finds them.
+    void undo();
     // Puts mails back into the shown list, the search results and the folder's cached list.
     void restore(const Mails &mails, const Folder &folder);
     // The list with those of the mails it lacks, newest first (a stable sort).

@@ -225,3 +225,17 @@ bool Session::canUndoSend() const
 {
     return (m_undoable || m_pendingICloudSend) && !m_compose;
 }
+
+void Session::undo()
+{
+    const QPointer<Session> self(this);
+    Async::spawn([self]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        // Looked at again when the task runs: the hold may have ended meanwhile.
+        if (self->held())
+            self->undoHeldAction();
+        else
+            co_await self->undoSend();
+    }, this);
+}

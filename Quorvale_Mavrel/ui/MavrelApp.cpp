@@ -109,16 +109,7 @@ void MavrelApp::undo()
             QMetaObject::invokeMethod(focus, "undo");
         return;
     }
-    QPointer<Session> session(m_session);
-    Async::spawn([session]() -> QCoro::Task<> {
-        if (!session)
-            co_return;
-        // Looked at again when the task runs: the hold may have ended meanwhile.
-        if (session->held())
-            session->undoHeldAction();
-        else
-            co_await session->undoSend();
-    });
+    m_session->undo();
 }
 
 void MavrelApp::redo()

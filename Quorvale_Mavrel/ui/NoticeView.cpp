@@ -1,6 +1,5 @@
 #include "ui/NoticeView.h"
 
-#include "async/Spawn.h"
 #include "ui/NoticeShadow.h"
 
 #include <QGraphicsOpacityEffect>
@@ -9,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -88,13 +86,5 @@ void NoticeView::mousePressEvent(QMouseEvent *event)
 
 void NoticeView::undo()
 {
-    QPointer<Session> session(&m_session);
-    Async::spawn([session]() -> QCoro::Task<> {
-        if (!session)
-            co_return;
-        if (session->held())
-            session->undoHeldAction();
-        else
-            co_await session->undoSend();
-    });
+    m_session.undo();
 }
