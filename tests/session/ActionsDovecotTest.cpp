@@ -1,3 +1,4 @@
+#include "SessionDovecot.h"
 #include "SessionHarness.h"
 #include "model/BodyStore.h"
 #include "support/RunTask.h"
@@ -15,28 +16,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString dovecotFile(const QString &name)
-{
-    QFile file(QDir(qEnvironmentVariable("MAVREL_DOVECOT_DIR")).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
-}
-
-ICloudServer dovecot()
-{
-    ICloudServer server;
-    server.imapHost = QStringLiteral("localhost");
-    server.imapPort = dovecotFile(QStringLiteral("port")).toUShort();
-    server.caCertificates = QSslCertificate::fromPath(QDir(qEnvironmentVariable("MAVREL_DOVECOT_DIR")).filePath(QStringLiteral("ca.pem")));
-    return server;
-}
-
 class ActionsDovecotTest : public ::testing::Test {
 protected:
     // Seeds one unread message into `folder` and starts a session with the account.
     void start(const QString &name, const QString &folder)
     {
         user = name;
-        server = dovecot();
+        server = sessionDovecot();
         withClient([&](IMAPClient &client) {
             if (folder == QLatin1String("Projecten"))
                 runTask(client.create(folder));
@@ -199,7 +185,7 @@ TEST_F(ActionsDovecotTest, ARefusedReadChangeIsTurnedBackWithoutAReload)
     ASSERT_TRUE(mail.unread);
     // The folder goes on the server meanwhile: the change is refused.
     QProcess doveadm;
-    doveadm.start(QStringLiteral("doveadm"), {QStringLiteral("-c"), dovecotFile(QStringLiteral("server")) + QStringLiteral("/dovecot.conf"),
+    doveadm.start(QStringLiteral("doveadm"), {QStringLiteral("-c"), sessionDovecotFile(QStringLiteral("server")) + QStringLiteral("/dovecot.conf"),
         QStringLiteral("mailbox"), QStringLiteral("delete"), QStringLiteral("-u"), user, QStringLiteral("Projecten")});
     ASSERT_TRUE(doveadm.waitForFinished(20000));
     ASSERT_EQ(doveadm.exitCode(), 0) << doveadm.readAllStandardError().toStdString();

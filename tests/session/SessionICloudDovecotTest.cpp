@@ -1,3 +1,4 @@
+#include "SessionDovecot.h"
 #include "SessionHarness.h"
 #include "support/LogCapture.h"
 #include "support/RunTask.h"
@@ -10,21 +11,6 @@
 // dovecot users: sessionloadsstoredaccounts sessionkeepstheerrorofarefusedaccount
 
 namespace {
-
-QString dovecotFile(const QString &name)
-{
-    QFile file(QDir(qEnvironmentVariable("MAVREL_DOVECOT_DIR")).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
-}
-
-ICloudServer dovecot()
-{
-    ICloudServer server;
-    server.imapHost = QStringLiteral("localhost");
-    server.imapPort = dovecotFile(QStringLiteral("port")).toUShort();
-    server.caCertificates = QSslCertificate::fromPath(QDir(qEnvironmentVariable("MAVREL_DOVECOT_DIR")).filePath(QStringLiteral("ca.pem")));
-    return server;
-}
 
 // Adds an unread mail to the inbox; the inbox's unread count afterwards.
 qint64 seedUnread(const ICloudServer &server, const QString &user)
@@ -44,7 +30,7 @@ qint64 seedUnread(const ICloudServer &server, const QString &user)
 TEST(SessionICloudTest, StoredAccountsLoadTheirFoldersAndCounters)
 {
     const QString user = QStringLiteral("sessionloadsstoredaccounts");
-    const ICloudServer server = dovecot();
+    const ICloudServer server = sessionDovecot();
     const qint64 unseen = seedUnread(server, user);
     ASSERT_GE(unseen, 1);
     SessionHarness harness;
@@ -71,7 +57,7 @@ TEST(SessionICloudTest, ARefusedAccountKeepsItsErrorText)
     LogCapture log;
     const QString user = QStringLiteral("sessionkeepstheerrorofarefusedaccount");
     SessionHarness harness;
-    harness.environment.icloudServer = dovecot();
+    harness.environment.icloudServer = sessionDovecot();
     ASSERT_TRUE(harness.keychain().saveICloud(user, QStringLiteral("fout")));
     Session &session = harness.start();
     ASSERT_TRUE(waitUntil([&] { return session.icloudErrors().contains(user); }, std::chrono::seconds(20)));
