@@ -211,6 +211,32 @@ TEST_F(SnoozeTest, TheNoticeNamesTheMomentAsTheUserSaysIt)
     session().undoHeldAction();
 }
 
+// A suspend: the wall clock went on while the session's alarms stood still.
+class SnoozeOverASuspendTest : public SnoozeTest {
+protected:
+    void beforeStart() override
+    {
+        SnoozeTest::beforeStart();
+        const auto manual = harness.environment.wallClock;
+        harness.environment.wallClock = [this, manual] { return manual().addingSeconds(slept); };
+    }
+
+    double slept = 0;
+};
+
+TEST_F(SnoozeOverASuspendTest, TheWakeOfTheMachineSetsTheAlarmAnew)
+{
+    const MailSummary mail = snoozeOne(20min);
+    endHold();
+    EXPECT_EQ(noting.delays.last(), 300s);
+    slept = 3600;
+    noting.delays.clear();
+    session().macDidWake();
+    EXPECT_EQ(noting.delays.value(0), 1s);
+    ASSERT_TRUE(advanceUntil([&] { return !harness.notifier->posted.isEmpty(); }, 1s));
+    EXPECT_EQ(harness.notifier->posted.first().id, mail.id);
+}
+
 class SnoozeOfARemovedAccountTest : public SnoozeTest {
 protected:
     void beforeStart() override
