@@ -12,7 +12,8 @@ QCoro::Task<QList<FeedItem>> itemsOf(QPointer<Session> session)
     if (!session)
         co_return {};
     try {
-        co_return co_await session->feedItems();
+        QList<FeedItem> items = co_await session->feedItems();
+        co_return items;
     } catch (...) {
         if (!session)
             co_return {};
@@ -25,7 +26,8 @@ QCoro::Task<std::optional<FeedItem>> itemOf(QPointer<Session> session, QStringLi
     if (!session)
         co_return std::nullopt;
     try {
-        co_return co_await session->feedItem(std::move(id));
+        std::optional<FeedItem> item = co_await session->feedItem(std::move(id));
+        co_return item;
     } catch (...) {
         if (!session)
             co_return std::nullopt;
@@ -53,10 +55,16 @@ LocalFeed::LocalFeed(Session *session)
 {
 }
 
+// The work and the hop are named before they are awaited: g++ 12 destroys temporaries of a
+// co_await expression twice.
+
 QCoro::Task<QList<FeedItem>> LocalFeed::items()
 {
+    auto work = [session = m_session] { return itemsOf(session); };
+    auto hop = Async::onObjectThread(m_context.get(), std::move(work));
     try {
-        co_return co_await Async::onObjectThread(m_context.get(), [session = m_session] { return itemsOf(session); });
+        QList<FeedItem> items = co_await std::move(hop);
+        co_return items;
     } catch (const Async::ContextGoneError &) {
         co_return {};
     }
@@ -64,8 +72,11 @@ QCoro::Task<QList<FeedItem>> LocalFeed::items()
 
 QCoro::Task<std::optional<FeedItem>> LocalFeed::item(QStringList id)
 {
+    auto work = [session = m_session, id] { return itemOf(session, id); };
+    auto hop = Async::onObjectThread(m_context.get(), std::move(work));
     try {
-        co_return co_await Async::onObjectThread(m_context.get(), [session = m_session, id] { return itemOf(session, id); });
+        std::optional<FeedItem> item = co_await std::move(hop);
+        co_return item;
     } catch (const Async::ContextGoneError &) {
         co_return std::nullopt;
     }
@@ -73,8 +84,10 @@ QCoro::Task<std::optional<FeedItem>> LocalFeed::item(QStringList id)
 
 QCoro::Task<> LocalFeed::setRead(QStringList id, bool read)
 {
+    auto work = [session = m_session, id, read] { return setReadOf(session, id, read); };
+    auto hop = Async::onObjectThread(m_context.get(), std::move(work));
     try {
-        co_await Async::onObjectThread(m_context.get(), [session = m_session, id, read] { return setReadOf(session, id, read); });
+        co_await std::move(hop);
     } catch (const Async::ContextGoneError &) {
     }
 }

@@ -37,6 +37,11 @@ struct FeedHoldEnd {
     bool undone;
 };
 
+void PrintTo(const FeedHoldEnd &end, std::ostream *out)
+{
+    *out << end.name;
+}
+
 class AlwaysToFeedTest : public NewsletterCommandsTest, public testing::WithParamInterface<FeedHoldEnd> {};
 
 TEST_P(AlwaysToFeedTest, SavesTheRuleAnnouncesItAndHoldsTheMove)
@@ -154,6 +159,11 @@ struct NextUnread {
     std::optional<int> expected; // none: the selection stays
 };
 
+void PrintTo(const NextUnread &step, std::ostream *out)
+{
+    *out << step.name;
+}
+
 class NextUnreadTest : public NewsletterCommandsTest, public testing::WithParamInterface<NextUnread> {};
 
 TEST_P(NextUnreadTest, SelectsTheNextUnreadMail)
@@ -227,18 +237,18 @@ TEST(NewsletterSettingsTest, EveryAssignmentIsWrittenButOnlyAChangeIsSignalled)
 {
     SessionHarness harness;
     Session &session = harness.start();
-    int signals = 0;
-    QObject::connect(&session, &Session::feedChanged, [&] { ++signals; });
+    int changes = 0;
+    QObject::connect(&session, &Session::feedChanged, [&] { ++changes; });
     Feed feed = session.feed();
     feed.keepInInbox = {"solo@x.nl"};
     session.setFeed(feed);
-    EXPECT_EQ(signals, 1);
+    EXPECT_EQ(changes, 1);
     {
         QSettings settings(harness.environment.settingsFile, QSettings::IniFormat);
         settings.remove("feedKeepInInbox");
     }
     session.setFeed(feed);
-    EXPECT_EQ(signals, 1);
+    EXPECT_EQ(changes, 1);
     harness.stop();
     // A one-element list comes back as a plain text, an emptied list as nothing at all.
     EXPECT_EQ(harness.start().feed(), feed);

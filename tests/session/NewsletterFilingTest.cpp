@@ -90,13 +90,19 @@ struct Unfiled {
     std::function<void(UnfiledTest &)> then;
 };
 
+void PrintTo(const Unfiled &unfiled, std::ostream *out)
+{
+    *out << unfiled.name;
+}
+
 class UnfiledTest : public NewsletterFilingTest, public testing::WithParamInterface<Unfiled> {
 public:
+    using NewsletterFilingTest::tutaFolder;
     void turnFilingOnNow() { turnFilingOn(); }
 
-    void loadFolder(const QString &name)
+    void loadFolder(const Folder &folder)
     {
-        session().selectFolder(tutaFolder(name));
+        session().selectFolder(folder);
         ASSERT_TRUE(settled());
         loadShown();
     }
@@ -122,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Loads, UnfiledTest, testing::Values(
     Unfiled{"EverySenderKeptInTheInbox", true, letterSenders, {}},
     Unfiled{"NonInboxFolders", false, {}, [](UnfiledTest &test) {
         test.turnFilingOnNow();
-        test.loadFolder(Feed::folderName());
-        test.loadFolder(QStringLiteral("Sent"));
-        test.loadFolder(QStringLiteral("Archive"));
+        test.loadFolder(test.tutaFolder(Feed::folderName()));
+        test.loadFolder(test.tutaFolder(Folder::Kind::sent));
+        test.loadFolder(test.tutaFolder(Folder::Kind::archive));
     }}),
     [](const testing::TestParamInfo<Unfiled> &info) { return std::string(info.param.name); });
 
@@ -148,7 +154,7 @@ TEST_F(NewsletterFilingTest, LeavingTheInboxDuringTheMoveFilesOnTheServerOnly)
     harness.control(QStringLiteral("delay"), {"move", 1500});
     loadShown();
     ASSERT_TRUE(waitUntil([&] { return calledShim(QStringLiteral("move")) == 1; }));
-    session().selectFolder(tutaFolder(QStringLiteral("Sent")));
+    session().selectFolder(tutaFolder(Folder::Kind::sent));
     ASSERT_TRUE(settled());
     const Session::Mails sent = session().mails();
     ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("feed: filed 3 newsletters")); }));
