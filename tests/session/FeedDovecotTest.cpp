@@ -4,7 +4,6 @@
 #include "model/MailLink.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -138,7 +137,7 @@ TEST_F(FeedDovecotTest, TheListHoldsBothAccountsNewestFirstAndOnlyICloudWhileTut
     EXPECT_EQ(icloud->toObject().value("title").toString(), QStringLiteral("Nieuws van de wéek"));
     EXPECT_EQ(icloud->toObject().value("author").toString(), QStringLiteral("De Kränt"));
     EXPECT_TRUE(icloud->toObject().value("unread").toBool());
-    EXPECT_EQ(MailLink::icloudTarget(QUrl(icloud->toObject().value("link").toString()))->folder, Feed::folderName());
+    EXPECT_EQ(QUrlQuery(QUrl(icloud->toObject().value("link").toString())).queryItemValue(QStringLiteral("f")), Feed::folderName());
 
     // The web client reports a failure: the server runs on, with the iCloud items alone.
     harness.control(QStringLiteral("post"), {QJsonObject{{"kind", "failed"}, {"message", "kapot"}}});
@@ -156,9 +155,9 @@ TEST_F(FeedDovecotTest, AnItemCarriesItsHtmlAndALinkWithItsMessageIdWithoutBeing
     EXPECT_EQ(item.value("author").toString(), QStringLiteral("De Kränt"));
     EXPECT_EQ(item.value("date").toString(), QStringLiteral("2026-12-26T09:00:00Z"));
     EXPECT_TRUE(item.value("html").toString().contains(QStringLiteral("Het nieuws van deze week.")));
-    const auto target = MailLink::icloudTarget(QUrl(item.value("link").toString()));
-    ASSERT_TRUE(target);
-    EXPECT_EQ(target->messageId, QStringLiteral("<brief1@krant.example>"));
+    const QUrlQuery link(QUrl(item.value("link").toString()));
+    EXPECT_EQ(link.queryItemValue(QStringLiteral("u")), user);
+    EXPECT_EQ(MailLink::unbase64url(link.queryItemValue(QStringLiteral("m"))), QStringLiteral("<brief1@krant.example>"));
     EXPECT_FALSE(flags().contains(QStringLiteral("\\Seen")));
     // Not shown in the window: not known as unread.
     EXPECT_FALSE(item.value("unread").toBool());
@@ -238,7 +237,7 @@ TEST_F(FeedDovecotTest, KeepInInboxMovesAnICloudNewsletterBackAtOnce)
 TEST(FeedStoppedDovecotTest, AnAccountWhoseServerStoppedMakesTheListFail)
 {
     QTemporaryDir dir;
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../servers/dovecot.sh"));
+    const QString script = QStringLiteral(MAVREL_SERVERS_DIR "/dovecot.sh");
     ASSERT_EQ(QProcess::execute(script, {"start", dir.path(), "feedstopped"}), 0);
     const auto file = [&](const QString &name) {
         QFile read(QDir(dir.path()).filePath(name));
