@@ -17,6 +17,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
   wrk nginx-light
+  curl
   libnss3-tools
 )
 

@@ -6,6 +6,7 @@
 #include "async/Clock.h"
 #include "async/Spawn.h"
 #include "async/TaskHandle.h"
+#include "feed/FeedItem.h"
 #include "icloud/ICloudMail.h"
 #include "icloud/ICloudWatcher.h"
 #include "model/AddressSuggestions.h"
@@ -575,17 +576,31 @@ public:
     // The text without tabs and spaces (every Unicode space separator) at either end; line ends stay.
     static QString searchQuery(const QString &text);
 
+    // ---- Newsletter rules, commands and the local feed (SessionNewsletters.cpp, SessionFeedItems.cpp)
+
+    void alwaysToFeed();
+    void keepInInbox();
+    std::optional<Folder> inboxFolder(const MailSummary &mail) const;
+    QCoro::Task<> moveToFeedOnServer(Mails mails);
+    QCoro::Task<> moveToInboxOnServer(Mails mails, Folder inbox);
+    void selectNextUnreadNewsletter();
+    bool hasFeedFolder() const;
+    // The newsletter folders of every account, newest first.
+    QCoro::Task<QList<FeedItem>> feedItems();
+    // One item with its HTML; none when the id names no mail of a newsletter folder.
+    QCoro::Task<std::optional<FeedItem>> feedItem(Id id);
+    QCoro::Task<> setFeedItemRead(Id id, bool read);
+    struct ICloudFeedTarget {
+        std::shared_ptr<ICloudMail> account;
+        Id mailId;
+    };
+    // The account and mail an item id names when it is a mail of an iCloud "Nieuwsbrieven".
+    std::optional<ICloudFeedTarget> icloudFeedTarget(const Id &id) const;
+
     // ---- What the quit waits for (SessionCommands.cpp)
 
     // Sends the iCloud message that waits out its delay now; the task that submits it.
     std::optional<Task> submitPendingICloudSend();
-
-    // ---- What the list column calls of newsletters and search (SessionListColumn.cpp until
-    // ---- their own files fill them).
-
-    bool hasFeedFolder() const;
-    void selectNextUnreadNewsletter();
-    void alwaysToFeed();
 
 signals:
     void stateChanged();
@@ -816,6 +831,13 @@ private:
     // ================================================================================
     // Newsletters, snooze and search
     // ================================================================================
+
+    // The Tuta newsletter folder, created when missing; the folders reload when they lack it.
+    QCoro::Task<Folder> tutaFeedFolder();
+    // The iCloud account of the first mail; none for a Tuta mail or a removed account.
+    std::shared_ptr<ICloudMail> accountOfFirst(const Mails &mails) const;
+    // The shown list's mail with this id gets the read state; nothing else changes.
+    void patchShownRead(const Id &id, bool read);
 
 
     // ================================================================================
