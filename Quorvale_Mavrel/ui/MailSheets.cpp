@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "ui/Sheet.h"
+#include "ui/compose/ComposeView.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -78,13 +79,13 @@ void MailSheets::followCompose()
     if (m_compose)
         std::exchange(m_compose, nullptr)->dismiss();
     m_composeId = compose->id();
-    m_compose = open(QStringLiteral("Nieuw bericht"),
-                     summary({{QStringLiteral("Aan:"), compose->to}, {QStringLiteral("Onderwerp:"), compose->subject}},
-                             QStringLiteral("Annuleer")),
-                     [this] {
-                         m_compose = nullptr;
-                         m_session.setCompose(std::nullopt);
-                     });
+    auto *view = new ComposeView(m_session, *compose, m_window);
+    view->onClosed = [this] {
+        m_compose = nullptr;
+        m_session.setCompose(std::nullopt);
+    };
+    view->open();
+    m_compose = view;
 }
 
 void MailSheets::followSnooze()
