@@ -546,7 +546,34 @@ public:
     void saveFeedSettings();
     QCoro::Task<> fileNewsletters(Mails mails);
     QCoro::Task<> fileTutaNewsletters(Mails mails);
+
+    // ---- Snooze and wake (SessionSnooze.cpp)
+
+    // Sends the selected mails to their account's "Later" until the date, behind the hold's
+    // undo; mails that already wait in "Later" only get the new date.
+    void snoozeSelected(Date until);
+    QCoro::Task<> resnooze(Mails mails, Date until);
+    // The server step of a snooze: one account's mails into its "Later", each one recorded.
+    QCoro::Task<> snoozeOnServer(Mails mails, Date until);
+    // Replaces the wake alarm by one at the next wake time, 1 to 300 s ahead; none without snoozes.
+    void scheduleWake();
+    // Brings every due mail back into its inbox, unread and announced; one run at a time.
     QCoro::Task<> wakeSnoozed();
+    QCoro::Task<> wakeICloudSnoozed();
+
+    // ---- Tuta search (SessionSearch.cpp)
+
+    // The reaction to a new search text (the signal searchTextChanged() has the plain name):
+    // a new debounced search, or at once no results for a blank text.
+    void searchTextEdited();
+    // Waits out the typing, searches and shows the answer unless the text moved on meanwhile.
+    QCoro::Task<> runSearch(QString query, CancelToken token);
+    // Asks the web client for one more year of index before `indexedSince` (or before now).
+    QCoro::Task<> extendSearchIndex();
+    // Forgets the search of the account that signs out.
+    void endSearch();
+    // The text without tabs and spaces (every Unicode space separator) at either end; line ends stay.
+    static QString searchQuery(const QString &text);
 
     // ---- What the quit waits for (SessionCommands.cpp)
 
@@ -559,9 +586,6 @@ public:
     bool hasFeedFolder() const;
     void selectNextUnreadNewsletter();
     void alwaysToFeed();
-    // The reaction to a new search text (the signal searchTextChanged() has the plain name).
-    void searchTextEdited();
-    QCoro::Task<> extendSearchIndex();
 
 signals:
     void stateChanged();

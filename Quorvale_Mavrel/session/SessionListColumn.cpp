@@ -18,12 +18,3 @@ void Session::selectNextUnreadNewsletter()
 void Session::alwaysToFeed()
 {
 }
-
-void Session::searchTextEdited()
-{
-}
-
-QCoro::Task<> Session::extendSearchIndex()
-{
-    co_return;
-}
