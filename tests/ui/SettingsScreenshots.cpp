@@ -1,3 +1,4 @@
+#include "ScreenshotFile.h"
 #include "WindowHarness.h"
 #include "platform/Settings.h"
 #include "support/RunTask.h"
@@ -10,15 +11,6 @@
 // The settings window for a person to look at, written to the folder named by MAVREL_SCREENSHOTS.
 
 namespace {
-
-void save(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MAVREL_SCREENSHOTS", QDir::tempPath());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QTest::qWait(400);
-    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
-}
 
 TEST(Screenshots, SettingsWindow)
 {
