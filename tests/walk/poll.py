@@ -33,7 +33,7 @@ except ImportError:
 transient = tuple(transient)
 
 
-def wait_until(description, probe, limit=LIMIT, seen=None):
+def wait_until(description, probe, limit=LIMIT, seen=None, interval=INTERVAL):
     """Calls `probe` until it returns something true and returns that. `seen`, when given, is
     called on failure to describe the state last found."""
     deadline = time.monotonic() + limit
@@ -43,6 +43,7 @@ def wait_until(description, probe, limit=LIMIT, seen=None):
             result = probe()
             if result:
                 return result
+            last_error = None
         except transient as error:
             last_error = error
         if time.monotonic() >= deadline:
@@ -55,7 +56,7 @@ def wait_until(description, probe, limit=LIMIT, seen=None):
             elif last_error is not None:
                 state = str(last_error)
             raise Timeout(description, limit, state)
-        time.sleep(INTERVAL)
+        time.sleep(interval)
 
 
 def holds_throughout(description, probe, duration):

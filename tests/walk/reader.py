@@ -152,7 +152,10 @@ class Node:
 
 def application(pid):
     """The accessible application of the process `pid`, uncached; NotYet while it is not on the bus."""
+    # Uncached as well: without a main loop its list of applications would never learn of ours.
     desktop = pyatspi.Registry.getDesktop(0)
+    desktop.set_cache_mask(Atspi.Cache.NONE)
+    desktop.clear_cache()
     for index in range(desktop.childCount):
         app = desktop.getChildAtIndex(index)
         if app is None:

@@ -71,7 +71,9 @@ class Walk:
 
     def first_start(self, step):
         self.start()
-        wait_until('"Tuta starten…" shows', lambda: self.window.frame().has("label", "Tuta starten…"))
+        # The stand-in's worker is ready within a few hundred milliseconds, so the indicator shows
+        # only briefly: it is looked for as often as a read allows.
+        wait_until('"Tuta starten…" shows', lambda: self.window.frame().has("label", "Tuta starten…"), interval=0.005)
         wait_until("the login view shows", self.window.login_shown)
         self.focus()
         self.input.click(self.window.field("E-mailadres"))
