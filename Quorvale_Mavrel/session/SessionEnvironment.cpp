@@ -1,6 +1,7 @@
 #include "SessionEnvironment.h"
 
 #include "feed/FeedEndpoint.h"
+#include "platform/ContactPhotos.h"
 #include "platform/Settings.h"
 #include "support/Logging.h"
 
@@ -57,6 +58,7 @@ SessionEnvironment SessionEnvironment::production()
     environment.icloudServer = icloudServerFrom(Settings(environment.settingsFile));
     environment.feedEndpointFile = FeedEndpoint::file();
     environment.wakeBus = QDBusConnection::systemBus();
+    environment.contactAddresses = [] { return ContactPhotos::allAddresses(); };
     return environment;
 }
 
