@@ -112,7 +112,3 @@ void Session::stopICloudWatchers()
         watcher->stop();
     icloudWatchers.clear();
 }
-
-void Session::openICloudLink(const MailLink::ICloudTarget &)
-{
-}
