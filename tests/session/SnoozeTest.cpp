@@ -156,6 +156,8 @@ TEST_F(SnoozeTest, AFortyFiveMinuteSnoozeIsReachedInStepsOf300Seconds)
     const MailSummary mail = snoozeOne(45min);
     endHold();
     ASSERT_EQ(session().snoozes().entries.size(), 1);
+    // The iCloud poll ticks every 300 s too, also without accounts; this count is the wake's.
+    session().icloudPoll.reset();
     noting.delays.clear();
     // Recorded when the hold ended, 10 s in: 2690 s to go, so nine alarms of 300 s (the first
     // set before the count began), then one of 290 s.
