@@ -212,6 +212,15 @@ TEST_F(ICloudSendingTest, AttachmentsMayTogetherBeTwentyMebibytesAndNoMore)
     ASSERT_TRUE(unreadable);
     EXPECT_FALSE(unreadable->isEmpty());
     EXPECT_FALSE(session().sending());
+
+    // Handed over while another window is open: that window stays.
+    message.files.clear();
+    const Compose other = written(QStringLiteral("jan@example.org"), QStringLiteral("Iets anders"));
+    session().setCompose(other);
+    EXPECT_EQ(runTask(session().sendICloud(message)), std::nullopt);
+    ASSERT_TRUE(session().compose());
+    EXPECT_EQ(session().compose()->id(), other.id());
+    runTask(session().undoSend());
 }
 
 TEST_F(ICloudSendingTest, ARefusedSubmissionReopensTheMessageWithoutReplacingAnOpenWindow)
