@@ -9,8 +9,9 @@
 
 // Sending from an iCloud account with its 10-second undo, against the run's Dovecot and
 // submission server: what arrives is read from the server's spool and the account's folders.
-// dovecot users: sendreply@localhost sendundo@localhost sendlimit@localhost sendrefused@localhost
-// dovecot users: sendoverlap@localhost sendlogout@localhost sendquit@localhost
+// dovecot users: sendreply@localhost:geheim sendundo@localhost:geheim sendlimit@localhost:geheim
+// dovecot users: sendrefused@localhost:geheim sendoverlap@localhost:geheim sendlogout@localhost:geheim
+// dovecot users: sendquit@localhost:geheim
 
 namespace {
 
