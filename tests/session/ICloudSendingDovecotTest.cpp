@@ -1,10 +1,10 @@
+#include "DovecotMailbox.h"
 #include "ICloudAccountSession.h"
 #include "icloud/TestMails.h"
 
 #include <QJsonArray>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 // Sending from an iCloud account with its 10-second undo, against the run's Dovecot and
@@ -88,11 +88,8 @@ protected:
     // The flags of the inbox's messages, as doveadm reads them on the server.
     QString inboxFlags() const
     {
-        QProcess doveadm;
-        doveadm.start(QStringLiteral("doveadm"), {QStringLiteral("-c"), sessionDovecotFile(QStringLiteral("server")) + QStringLiteral("/dovecot.conf"),
-            QStringLiteral("fetch"), QStringLiteral("-u"), user, QStringLiteral("flags"), QStringLiteral("mailbox"), QStringLiteral("INBOX"), QStringLiteral("all")});
-        EXPECT_TRUE(doveadm.waitForFinished(20000));
-        return QString::fromUtf8(doveadm.readAllStandardOutput());
+        return DovecotMailbox::doveadm({QStringLiteral("fetch"), QStringLiteral("-u"), user, QStringLiteral("flags"), QStringLiteral("mailbox"),
+            QStringLiteral("INBOX"), QStringLiteral("all")}).join(u'\n');
     }
 
     qint64 messagesIn(const QString &folder) const

@@ -51,7 +51,11 @@ TEST(ResumingAttachmentsTest, ThePreparationComesBeforeTheDownload)
     auto data = std::make_shared<std::optional<QByteArray>>();
     Async::spawn([target, file = *attachment, data] { return keepData(target, file, data); }, &session);
 
-    ASSERT_TRUE(waitUntil([&] { return data->has_value(); }, 20s));
+    // The preparation looks every 0.2 s whether the account is ready.
+    ASSERT_TRUE(waitUntil([&] {
+        harness.clock.advance(200ms);
+        return data->has_value();
+    }, 20s));
     EXPECT_FALSE((*data)->isEmpty());
     EXPECT_EQ(session.state(), Session::State::Kind::loggedIn);
     QStringList order;
