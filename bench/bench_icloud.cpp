@@ -223,6 +223,7 @@ void icloudSessionDetails(benchmark::State &state)
 {
     QTemporaryDir dir;
     SessionEnvironment environment = benchEnvironment(dir);
+    environment.webFolder = webFolder; // the header's own path may be relative to the build
     environment.icloudServer = BenchServer::shared().server;
     Session session(environment);
     const QDeadlineTimer deadline(std::chrono::seconds(60));

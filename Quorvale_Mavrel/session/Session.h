@@ -940,8 +940,5 @@ private:
     };
     std::optional<UnsubscribeRequest> m_unsubscribeAsked;
     QNetworkAccessManager *m_oneClickNetwork = nullptr; // made at the first request, a child of the session
-    QList<QSslCertificate> m_oneClickTrusted; // what its kept connections were verified against
-    // What the one-click request trusts besides the system's: the "trustedCAFile" setting.
-    QList<QSslCertificate> oneClickCertificates() const;
 
 };

@@ -57,7 +57,7 @@ QCoro::Task<Folder> Session::ensureICloudFolder(QString name, std::shared_ptr<IC
         throw CancelledError();
     // A removed account's folder list stays gone.
     const QString user = account->user();
-    if (!m_icloudAccounts.contains(account))
+    if (!holdsICloudAccount(account))
         co_return folder;
     Folders known = m_icloudFolders.value(user);
     if (known.contains(folder))

@@ -67,7 +67,8 @@ QCoro::Task<> Session::loadICloudFolders(std::shared_ptr<ICloudMail> account)
 
     // A link of this account parked until its folders were known opens now.
     if (m_pendingURL) {
-        const auto target = MailLink::icloudTarget(*m_pendingURL);
+        const QUrl url = *m_pendingURL;
+        const auto target = MailLink::icloudTarget(url);
         if (target && icloudAccount(target->user) == account) {
             const QUrl url = *m_pendingURL;
             setPendingURL(std::nullopt);

@@ -3,7 +3,6 @@
 #include "Session.h"
 
 #include "ErrorText.h"
-#include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "support/Logging.h"
 #include "support/NetworkError.h"
@@ -131,14 +130,8 @@ QCoro::Task<> Session::unsubscribeOneClick(QUrl url, std::chrono::milliseconds t
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(int(timeout.count()));
-    const QList<QSslCertificate> trusted = oneClickCertificates();
-    // Kept connections were verified against the certificates trusted then.
-    if (trusted != m_oneClickTrusted) {
-        m_oneClickNetwork->clearConnectionCache();
-        m_oneClickTrusted = trusted;
-    }
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(trusted);
+    tls.addCaCertificates(trustedCertificates());
     request.setSslConfiguration(tls);
     const QPointer<Session> self(this);
     std::unique_ptr<QNetworkReply> reply(m_oneClickNetwork->post(request, QByteArrayLiteral("List-Unsubscribe=One-Click")));
@@ -154,9 +147,4 @@ QCoro::Task<> Session::unsubscribeOneClick(QUrl url, std::chrono::milliseconds t
     if (status != 0 || reply->error() == QNetworkReply::NoError)
         throw IMAPClient::Failure(QStringLiteral("Afmelden mislukt (") + QString::number(status) + u')');
     throw oneClickTransportError(reply->error(), tlsErrors);
-}
-
-QList<QSslCertificate> Session::oneClickCertificates() const
-{
-    return SessionEnvironment::trustedCertificatesFrom(settings());
 }

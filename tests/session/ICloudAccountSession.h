@@ -15,7 +15,8 @@
 // server; the account's mail user is named by the case. Tuta is signed in only when a case asks.
 class ICloudAccountSession : public ::testing::Test {
 protected:
-    // The submission server knows one password; its users ("send…") have it in Dovecot too.
+    // The submission server knows one password; the users that send ("send…") have it in Dovecot
+    // too, from their user lines.
     static QString passwordOf(const QString &user)
     {
         return user.startsWith(QLatin1String("send")) ? QStringLiteral("geheim") : QStringLiteral("pw-") + user;

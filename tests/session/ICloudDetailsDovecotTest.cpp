@@ -6,7 +6,7 @@
 // An iCloud mail's details, attachments, own folders and links, against the run's Dovecot and the
 // stand-in web client.
 // dovecot users: detailswaitfortheworker attachmentbytesfromtheaccount ensurefoldercreatesonce
-// dovecot users: link-parked@localhost link-missing@localhost
+// dovecot users: link-parked@localhost link-parked-late@localhost link-missing@localhost
 
 namespace {
 
@@ -147,6 +147,41 @@ TEST_F(ICloudDetailsTest, ALinkParkedBeforeSignInOpensItsMailOnceTutaIsSignedIn)
     EXPECT_EQ(session().pendingURL(), std::nullopt);
     EXPECT_EQ(session().pendingMail()->id, linked.id);
     EXPECT_EQ(session().selectedFolder(), inbox);
+    runTask(session().loadList());
+    EXPECT_EQ(session().selectedMailIDs(), Session::IdSet{linked.id});
+}
+
+TEST_F(ICloudDetailsTest, ALinkParkedBeforeSignInOpensItsMailOnceTheAccountsFoldersAreKnown)
+{
+    use(QStringLiteral("link-parked-late@localhost"));
+    seed(plainMail(QStringLiteral("Gelinkt"), QStringLiteral("<laat@voorbeeld.nl>")));
+    harness.environment.icloudServer = server;
+    harness.start();
+    const auto uid = [&] {
+        const auto client = otherSession();
+        runTask(client->select(QStringLiteral("INBOX")));
+        const QList<quint32> found = runTask(client->search(QStringLiteral("<laat@voorbeeld.nl>")));
+        runTask(client->logout());
+        return found.value(0);
+    }();
+    const Id linked = ICloudMail::mailId(user, QStringLiteral("INBOX"), uid);
+    const QUrl link = *MailLink::kelvICloud(linked, std::nullopt);
+    session().open(link);
+    EXPECT_EQ(session().pendingURL(), link);
+
+    // Tuta's folders load first: the account is not there yet, so the link waits on.
+    harness.signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(session().pendingURL(), link);
+    EXPECT_FALSE(session().pendingMail());
+
+    EXPECT_EQ(runTask(session().addICloudAccount(user, passwordOf(user))), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return session().selectedFolder() == known(Folder::Kind::inbox); }, 20s));
+    EXPECT_EQ(session().pendingURL(), std::nullopt);
+    // The folder's list load, as the window starts it, selects the mail.
+    runTask(session().loadList());
+    EXPECT_EQ(session().selectedMailIDs(), Session::IdSet{linked});
+    EXPECT_FALSE(session().pendingMail());
 }
 
 TEST_F(ICloudDetailsTest, ALinkToAMissingMailSaysSo)

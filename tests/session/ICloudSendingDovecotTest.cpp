@@ -1,16 +1,17 @@
+#include "DovecotMailbox.h"
 #include "ICloudAccountSession.h"
 #include "icloud/TestMails.h"
 
 #include <QJsonArray>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 // Sending from an iCloud account with its 10-second undo, against the run's Dovecot and
 // submission server: what arrives is read from the server's spool and the account's folders.
-// dovecot users: sendreply@localhost sendundo@localhost sendlimit@localhost sendrefused@localhost
-// dovecot users: sendoverlap@localhost sendlogout@localhost sendquit@localhost
+// dovecot users: sendreply@localhost:geheim sendundo@localhost:geheim sendlimit@localhost:geheim
+// dovecot users: sendrefused@localhost:geheim sendoverlap@localhost:geheim sendlogout@localhost:geheim
+// dovecot users: sendquit@localhost:geheim
 
 namespace {
 
@@ -87,11 +88,8 @@ protected:
     // The flags of the inbox's messages, as doveadm reads them on the server.
     QString inboxFlags() const
     {
-        QProcess doveadm;
-        doveadm.start(QStringLiteral("doveadm"), {QStringLiteral("-c"), sessionDovecotFile(QStringLiteral("server")) + QStringLiteral("/dovecot.conf"),
-            QStringLiteral("fetch"), QStringLiteral("-u"), user, QStringLiteral("flags"), QStringLiteral("mailbox"), QStringLiteral("INBOX"), QStringLiteral("all")});
-        EXPECT_TRUE(doveadm.waitForFinished(20000));
-        return QString::fromUtf8(doveadm.readAllStandardOutput());
+        return DovecotMailbox::doveadm({QStringLiteral("fetch"), QStringLiteral("-u"), user, QStringLiteral("flags"), QStringLiteral("mailbox"),
+            QStringLiteral("INBOX"), QStringLiteral("all")}).join(u'\n');
     }
 
     qint64 messagesIn(const QString &folder) const
@@ -212,6 +210,15 @@ TEST_F(ICloudSendingTest, AttachmentsMayTogetherBeTwentyMebibytesAndNoMore)
     ASSERT_TRUE(unreadable);
     EXPECT_FALSE(unreadable->isEmpty());
     EXPECT_FALSE(session().sending());
+
+    // Handed over while another window is open: that window stays.
+    message.files.clear();
+    const Compose other = written(QStringLiteral("jan@example.org"), QStringLiteral("Iets anders"));
+    session().setCompose(other);
+    EXPECT_EQ(runTask(session().sendICloud(message)), std::nullopt);
+    ASSERT_TRUE(session().compose());
+    EXPECT_EQ(session().compose()->id(), other.id());
+    runTask(session().undoSend());
 }
 
 TEST_F(ICloudSendingTest, ARefusedSubmissionReopensTheMessageWithoutReplacingAnOpenWindow)

@@ -1,5 +1,4 @@
 #include "SessionHarness.h"
-#include "platform/Settings.h"
 #include "support/LogCapture.h"
 #include "support/NetworkError.h"
 #include "support/RunTask.h"
@@ -30,8 +29,10 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(recorder().isEmpty()) << "the recorder does not run";
+        // What production reads from the "trustedCAFile" setting.
+        if (trustsRecorder)
+            harness.environment.icloudServer.caCertificates = QSslCertificate::fromPath(recorder().value(QLatin1String("ca")).toString());
         harness.start();
-        session().settings().setText(QStringLiteral("trustedCAFile"), recorder().value(QLatin1String("ca")).toString());
     }
 
     Session &session() const { return harness.session(); }
@@ -72,7 +73,13 @@ protected:
     }
 
     QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool trustsRecorder = true;
     SessionHarness harness;
+};
+
+class OneClickUntrustedTest : public OneClickTest {
+protected:
+    OneClickUntrustedTest() { trustsRecorder = false; }
 };
 
 TEST_F(OneClickTest, TheRequestIsOnePostWithTheFormBodyToTheURLAsGiven)
@@ -124,21 +131,6 @@ TEST_F(OneClickTest, TheFinalStatusDecides)
 
 TEST_F(OneClickTest, TransportFailuresKeepTheirOwnText)
 {
-    // Without the setting the recorder's certificate is not trusted; with it again, it is.
-    session().settings().setText(QStringLiteral("trustedCAFile"), QString());
-    const auto untrusted = outcome(at(QStringLiteral("status/204")));
-    ASSERT_TRUE(untrusted);
-    EXPECT_TRUE(untrusted->startsWith(QLatin1String("TLS-fout: "))) << untrusted->toStdString();
-    EXPECT_TRUE(requests().isEmpty());
-    session().settings().setText(QStringLiteral("trustedCAFile"), recorder().value(QLatin1String("ca")).toString());
-    EXPECT_EQ(outcome(at(QStringLiteral("status/204"))), std::nullopt);
-    tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    session().settings().setText(QStringLiteral("trustedCAFile"), QString());
-    EXPECT_NE(outcome(at(QStringLiteral("status/204"))), std::nullopt) << "a connection verified before is not used again";
-    EXPECT_TRUE(requests().isEmpty());
-    session().settings().setText(QStringLiteral("trustedCAFile"), recorder().value(QLatin1String("ca")).toString());
-    tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
-
     // Silence ends at the time-out.
     EXPECT_EQ(outcome(at(QStringLiteral("silent")), 300ms), u"time-out");
     EXPECT_EQ(requests().size(), 1) << "the request did arrive";
@@ -150,6 +142,14 @@ TEST_F(OneClickTest, TransportFailuresKeepTheirOwnText)
     closed.close();
     EXPECT_EQ(outcome(QUrl(QStringLiteral("https://127.0.0.1:%1/status/204").arg(port))), u"verbinding geweigerd");
 
+}
+
+TEST_F(OneClickUntrustedTest, WithoutTheTrustedCertificatesTheRecorderIsRefused)
+{
+    const auto untrusted = outcome(at(QStringLiteral("status/204")));
+    ASSERT_TRUE(untrusted);
+    EXPECT_TRUE(untrusted->startsWith(QLatin1String("TLS-fout: "))) << untrusted->toStdString();
+    EXPECT_TRUE(requests().isEmpty());
 }
 
 TEST_F(OneClickTest, AConfirmedICloudUnsubscribeReachesTheListsServer)
