@@ -35,12 +35,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -251,10 +253,11 @@ public:
     void setICloudUnread(Counters counters);
     const Texts &icloudErrors() const { return m_icloudErrors; }
     void setICloudErrors(Texts errors);
-    std::unique_ptr<Clock::Alarm> icloudPoll; // the repeating poll
-    QHash<QString, std::shared_ptr<ICloudWatcher>> icloudWatchers; // by iCloud address
-    QHash<QString, Task> icloudChangeTasks; // debounce of pushed changes, by iCloud address
-    QHash<QString, quint32> icloudSeenUID; // highest inbox UID announced, by iCloud address
+    std::unique_ptr<Clock::Alarm> icloudPoll; // the next tick of the poll, re-armed at each tick
+    // By iCloud address; each one is stopped before it goes, or its loop would run on.
+    std::map<QString, std::unique_ptr<ICloudWatcher>> icloudWatchers;
+    QHash<QString, CancelToken> icloudChangeTasks; // debounce of pushed changes, by iCloud address
+    QHash<QString, quint32> icloudSeenUID; // highest inbox UID taken into account, by iCloud address
     std::unique_ptr<TutaBridge> bridge;
     std::unique_ptr<TutaMail> mail;
     std::shared_ptr<Notifier> notifier;
@@ -525,13 +528,43 @@ public:
     QCoro::Task<> makeThingsTask();
     QCoro::Task<> openMailLink(Id mailId);
 
-    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
+    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudRouting.cpp,
+    // ---- SessionICloudRefresh.cpp, SessionICloudPush.cpp, SessionICloudFiling.cpp,
+    // ---- SessionICloudDetails.cpp)
 
+    // The keychain's accounts, once, with their folder loads, watchers and the poll.
     void startICloud();
+    // Verifies and adds the account; nothing on success, else the text to show.
+    QCoro::Task<std::optional<QString>> addICloudAccount(QString user, QString password);
+    // The account and everything kept for it: watcher, keychain item, counters, cache, bodies.
+    QCoro::Task<> removeICloudAccount(QString user);
+    // The account's folders, then a refresh of it and the wake of snoozed mails.
+    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
+    // Unread counters and the newest inbox mails: announces new mail, files newsletters and
+    // reloads the shown list when it shows the account and the refresh changed it.
+    QCoro::Task<> refreshICloud(std::shared_ptr<ICloudMail> account, bool reloadList);
+    void startICloudWatcher(const std::shared_ptr<ICloudMail> &account);
+    // A push of the account's watcher: one refresh after half a second without another.
+    void icloudChanged(const QString &user);
+    // (Re)arms the poll, replacing any armed one.
+    void startICloudPoll();
+    // Refreshes every account, or loads its folders when they are not known, one after another.
+    QCoro::Task<> pollICloud();
+    // New watchers for every account, then the accounts caught up one after another.
     void reconnectICloud();
     void stopICloudWatchers();
+    // Moves the newsletters among the mails into their account's newsletter folder.
+    QCoro::Task<> fileICloudNewsletters(Mails mails);
+    // The mails by the address in their ids, each list in input order; "" for other ids.
+    static std::map<QString, Mails> groupByICloudAccount(const Mails &mails);
+    // Trusted besides the system's certificates by every iCloud connection and one-click post.
+    const QList<QSslCertificate> &trustedCertificates() const;
     void openICloudLink(const MailLink::ICloudTarget &target);
+    // The account's folder of that name, made on the server when missing and kept in its folders.
+    QCoro::Task<std::optional<Folder>> ensureICloudFolder(QString name, std::shared_ptr<ICloudMail> account);
     std::shared_ptr<ICloudMail> icloudAccount(const std::optional<QString> &user) const;
+    // The known folders of the account that holds the mail id; empty for any other id.
+    Folders icloudFoldersOfMail(const Id &mailId) const;
     // The known archive or trash folder of the account that holds the mail.
     std::optional<Folder> icloudArchive(const MailSummary &mail) const;
     std::optional<Folder> icloudTrash(const MailSummary &mail) const;
@@ -821,11 +854,25 @@ private:
     // iCloud
     // ================================================================================
 
-    // The account's folders, then its unread counters.
-    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
-    QCoro::Task<> refreshICloudCounts(std::shared_ptr<ICloudMail> account);
+    // A new account object for the address, on the session's server, clock and certificates.
+    std::shared_ptr<ICloudMail> makeICloudAccount(const QString &user, const QString &password) const;
+    // Whether this very account object is still one of the session's: work that resumes after
+    // an await writes nothing for an account removed meanwhile.
+    bool holdsICloudAccount(const std::shared_ptr<ICloudMail> &account) const;
+    // What one operation of the account gives; none when it failed (noted as the account's
+    // error) or when the account was removed while it ran.
+    template<typename T>
+    QCoro::Task<std::optional<T>> icloudStep(std::shared_ptr<ICloudMail> account, QCoro::Task<T> step, const char *failureLog);
     // Keeps the account's error text for its sidebar section and logs it.
     void noteICloudFailure(const QString &user, const QString &text, const char *logFormat);
+    // Whether a refresh of the account reloads the shown list; `changed` when it saw a newer
+    // mail or other counters.
+    bool icloudRefreshReloads(const ICloudMail &account, bool reloadList, bool changed) const;
+    // Announces the fetched inbox mails above the seen UID and fetches their bodies ahead.
+    void announceNewICloudMail(const QString &user, const Mails &fetched);
+    QCoro::Task<> pushedRefresh(QString user, CancelToken token);
+
+    QSet<QString> m_icloudAdding; // lower-cased addresses whose add waits in verify()
 
 
     // ================================================================================
