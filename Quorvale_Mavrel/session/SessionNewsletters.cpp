@@ -86,12 +86,7 @@ void Session::alwaysToFeed()
     const std::optional<MailSummary> chosen = selectedMail();
     if (!chosen)
         return;
-    const QString sender = chosen->senderAddress.toLower();
-    Feed changed = m_feed;
-    changed.alwaysFeed.insert(sender);
-    setFeed(changed);
-    changed.keepInInbox.remove(sender);
-    setFeed(changed);
+    moveSenderRule(chosen->senderAddress.toLower(), &Feed::alwaysFeed, &Feed::keepInInbox);
     if (canActOnSelectedMail()) {
         removeSelection(QStringLiteral("to feed"), QStringLiteral("Naar Nieuwsbrieven verplaatsen"), QStringLiteral("Naar Nieuwsbrieven"),
             false, [this](Mails mails) { return moveToFeedOnServer(std::move(mails)); });
@@ -109,17 +104,21 @@ void Session::keepInInbox()
     const std::optional<Folder> inbox = inboxFolder(*chosen);
     if (!inbox)
         return;
-    const QString sender = chosen->senderAddress.toLower();
-    Feed changed = m_feed;
-    changed.keepInInbox.insert(sender);
-    setFeed(changed);
-    changed.alwaysFeed.remove(sender);
-    setFeed(changed);
+    moveSenderRule(chosen->senderAddress.toLower(), &Feed::keepInInbox, &Feed::alwaysFeed);
     if (m_selectedFolder && m_selectedFolder->isFeed()) {
         removeSelection(QStringLiteral("keep in inbox"), QStringLiteral("Terugzetten naar de inbox"), std::nullopt, false,
             [this, target = *inbox](Mails mails) { return moveToInboxOnServer(std::move(mails), target); });
     }
     showNotice(senderShown(*chosen) + QStringLiteral(" blijft voortaan in je inbox"));
+}
+
+void Session::moveSenderRule(const QString &sender, QSet<QString> Feed::*into, QSet<QString> Feed::*outOf)
+{
+    Feed changed = m_feed;
+    (changed.*into).insert(sender);
+    setFeed(changed);
+    (changed.*outOf).remove(sender);
+    setFeed(changed);
 }
 
 std::optional<Folder> Session::inboxFolder(const MailSummary &mail) const

@@ -71,14 +71,7 @@ public:
         return QStringLiteral("/feed/items/") + naxo.join(u'/');
     }
 
-    void withClient(const std::function<void(IMAPClient &)> &body) const
-    {
-        const auto client = server.imapClient();
-        runTask(client->connect());
-        runTask(client->login(user, QStringLiteral("pw-") + user));
-        body(*client);
-        runTask(client->logout());
-    }
+    void withClient(const std::function<void(IMAPClient &)> &body) const { withDovecotClient(server, user, body); }
 
     // The flags of the newsletter as Dovecot has them.
     QString flags() const
