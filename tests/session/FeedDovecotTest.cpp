@@ -165,6 +165,10 @@ TEST_F(FeedDovecotTest, AnItemCarriesItsHtmlAndALinkWithItsMessageIdWithoutBeing
     const Folder inbox = *std::find_if(session().folders().begin(), session().folders().end(), [](const Folder &each) { return each.kind == Folder::Kind::inbox; });
     const MailSummary plain = runTask(session().mail->mails(inbox, 1)).value(0);
     EXPECT_EQ(reader.get(QStringLiteral("/feed/items/") + plain.id.join(u'/')).status, 404);
+    // Its read route changes nothing and succeeds.
+    harness.control(QStringLiteral("clearCalls"));
+    EXPECT_EQ(reader.postRead(QStringLiteral("/feed/items/") + plain.id.join(u'/'), plain.unread).status, 200);
+    EXPECT_EQ(harness.callCount(QStringLiteral("markRead")), 0);
 }
 
 TEST_F(FeedDovecotTest, TheReadRouteSetsAndClearsSeenAndPatchesTheShownRowOnly)
