@@ -33,11 +33,13 @@ void Session::saveFeedSettings()
 QCoro::Task<> Session::fileNewsletters(Mails mails)
 {
     Mails tuta;
-    for (const MailSummary &each : mails) {
-        if (!ICloudMail::parse(each.id))
-            tuta.append(each);
-    }
+    Mails icloud;
+    for (const MailSummary &each : mails)
+        (ICloudMail::parse(each.id) ? icloud : tuta).append(each);
+    const QPointer<Session> self(this);
     co_await fileTutaNewsletters(std::move(tuta));
+    if (self)
+        co_await fileICloudNewsletters(std::move(icloud));
 }
 
 QCoro::Task<> Session::fileTutaNewsletters(Mails mails)
@@ -134,6 +136,13 @@ QCoro::Task<> Session::moveToFeedOnServer(Mails mails)
     if (mails.isEmpty())
         co_return;
     const QPointer<Session> self(this);
+    const std::shared_ptr<ICloudMail> account = accountOfFirst(mails);
+    if (account) {
+        const Folder target = co_await ensureICloudFolder(Feed::folderName(), account);
+        const QList<Id> ids = idsOf(mails);
+        co_await account->move(ids, target);
+        co_return;
+    }
     const Folder target = co_await tutaFeedFolder();
     if (!self)
         co_return;
@@ -144,8 +153,10 @@ QCoro::Task<> Session::moveToInboxOnServer(Mails mails, Folder inbox)
 {
     if (mails.isEmpty())
         co_return;
-    if (const auto account = accountOfFirst(mails)) {
-        co_await account->move(idsOf(mails), inbox);
+    const std::shared_ptr<ICloudMail> account = accountOfFirst(mails);
+    if (account) {
+        const QList<Id> ids = idsOf(mails);
+        co_await account->move(ids, inbox);
         co_return;
     }
     co_await mail->move(mails, inbox);
