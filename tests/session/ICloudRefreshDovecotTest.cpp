@@ -93,7 +93,8 @@ TEST_F(ICloudRefreshTest, ANewsletterIsFiledIntoANewFolderAndLeavesTheShownInbox
     ASSERT_FALSE(DovecotMailbox::mailboxes(user).contains(QStringLiteral("Nieuwsbrieven")));
     session.selectFolder(inboxOf(session, user));
     DovecotMailbox::save(user, password(user), DovecotMailbox::message(user, QStringLiteral("Weekbrief"), true));
-    runTask(session.loadList());
+    // Shown without a list load, whose own filing would move the newsletter first.
+    session.setMails(runTask(session.icloudAccounts().first()->mails(inboxOf(session, user), 50)));
     ASSERT_EQ(session.mails().size(), 2);
 
     runTask(session.refreshICloud(session.icloudAccounts().first(), false));
