@@ -19,7 +19,7 @@ SuggestionList::SuggestionList(QWidget *parent) : QFrame(parent), m_layout(new Q
 {
     setAccessibleName(QStringLiteral("Suggesties"));
     setFocusPolicy(Qt::NoFocus);
-    setFixedWidth(width);
+    setFixedWidth(listWidth);
     m_layout->setContentsMargins(outline, inset, outline, inset);
     m_layout->setSpacing(0);
     m_layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -35,7 +35,7 @@ void SuggestionList::setSuggestions(const QList<Address> &addresses, int highlig
 {
     while (m_rows.size() < addresses.size()) {
         auto *row = new SuggestionRow(this);
-        row->setFixedWidth(width - 2 * outline);
+        row->setFixedWidth(listWidth - 2 * outline);
         connect(row, &SuggestionRow::clicked, this, [this, row] { emit chosen(row->address()); });
         m_layout->addWidget(row);
         m_rows.append(row);

@@ -15,7 +15,7 @@ class SuggestionList : public QFrame {
     Q_OBJECT
 
 public:
-    static constexpr int width = 340;
+    static constexpr int listWidth = 340;
 
     explicit SuggestionList(QWidget *parent);
 
