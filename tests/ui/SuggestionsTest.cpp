@@ -138,10 +138,10 @@ TEST_F(SuggestionsTest, TheListHangsUnderTheFocusedFieldOverTheBody)
     EXPECT_EQ(shownRows(view), six);
     SuggestionList *shown = list(view);
     EXPECT_EQ(shown->parentWidget(), view) << "a child, so the field keeps the focus";
-    EXPECT_EQ(shown->width(), 340);
+    EXPECT_EQ(shown->panelGeometry().width(), 340);
     const QPoint fieldCorner = to->mapTo(view, QPoint(0, to->height()));
-    EXPECT_EQ(shown->pos(), fieldCorner + QPoint(-6, 6));
-    const QPoint overBody = shown->geometry().center();
+    EXPECT_EQ(shown->panelGeometry().topLeft(), fieldCorner + QPoint(-6, 6));
+    const QPoint overBody = shown->panelGeometry().center();
     EXPECT_TRUE(shown->isAncestorOf(view->childAt(overBody)) || view->childAt(overBody) == shown) << "laid over what follows";
     for (const SuggestionRow *row : shown->rows()) {
         const Avatar *avatar = row->findChild<Avatar *>();
@@ -158,7 +158,7 @@ TEST_F(SuggestionsTest, TheListHangsUnderTheFocusedFieldOverTheBody)
     cc->setFocus();
     QTest::keyClicks(cc, QStringLiteral("an"));
     EXPECT_EQ(shownRows(view).first(), anna(1).address);
-    EXPECT_EQ(shown->pos(), cc->mapTo(view, QPoint(0, cc->height())) + QPoint(-6, 6)) << "under the field that has the focus";
+    EXPECT_EQ(shown->panelGeometry().topLeft(), cc->mapTo(view, QPoint(0, cc->height())) + QPoint(-6, 6)) << "under the field that has the focus";
 
     // The list follows the book, and is gone once the focus leaves the recipient fields.
     AddressSuggestions other;
