@@ -6,6 +6,7 @@
 #include "async/Clock.h"
 #include "async/Spawn.h"
 #include "async/TaskHandle.h"
+#include "feed/FeedItem.h"
 #include "icloud/ICloudMail.h"
 #include "icloud/ICloudWatcher.h"
 #include "model/AddressSuggestions.h"
@@ -34,12 +35,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -250,10 +253,11 @@ public:
     void setICloudUnread(Counters counters);
     const Texts &icloudErrors() const { return m_icloudErrors; }
     void setICloudErrors(Texts errors);
-    std::unique_ptr<Clock::Alarm> icloudPoll; // the repeating poll
-    QHash<QString, std::shared_ptr<ICloudWatcher>> icloudWatchers; // by iCloud address
-    QHash<QString, Task> icloudChangeTasks; // debounce of pushed changes, by iCloud address
-    QHash<QString, quint32> icloudSeenUID; // highest inbox UID announced, by iCloud address
+    std::unique_ptr<Clock::Alarm> icloudPoll; // the next tick of the poll, re-armed at each tick
+    // By iCloud address; each one is stopped before it goes, or its loop would run on.
+    std::map<QString, std::unique_ptr<ICloudWatcher>> icloudWatchers;
+    QHash<QString, CancelToken> icloudChangeTasks; // debounce of pushed changes, by iCloud address
+    QHash<QString, quint32> icloudSeenUID; // highest inbox UID taken into account, by iCloud address
     std::unique_ptr<TutaBridge> bridge;
     std::unique_ptr<TutaMail> mail;
     std::shared_ptr<Notifier> notifier;
@@ -524,13 +528,43 @@ public:
     QCoro::Task<> makeThingsTask();
     QCoro::Task<> openMailLink(Id mailId);
 
-    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
+    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudRouting.cpp,
+    // ---- SessionICloudRefresh.cpp, SessionICloudPush.cpp, SessionICloudFiling.cpp,
+    // ---- SessionICloudDetails.cpp)
 
+    // The keychain's accounts, once, with their folder loads, watchers and the poll.
     void startICloud();
+    // Verifies and adds the account; nothing on success, else the text to show.
+    QCoro::Task<std::optional<QString>> addICloudAccount(QString user, QString password);
+    // The account and everything kept for it: watcher, keychain item, counters, cache, bodies.
+    QCoro::Task<> removeICloudAccount(QString user);
+    // The account's folders, then a refresh of it and the wake of snoozed mails.
+    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
+    // Unread counters and the newest inbox mails: announces new mail, files newsletters and
+    // reloads the shown list when it shows the account and the refresh changed it.
+    QCoro::Task<> refreshICloud(std::shared_ptr<ICloudMail> account, bool reloadList);
+    void startICloudWatcher(const std::shared_ptr<ICloudMail> &account);
+    // A push of the account's watcher: one refresh after half a second without another.
+    void icloudChanged(const QString &user);
+    // (Re)arms the poll, replacing any armed one.
+    void startICloudPoll();
+    // Refreshes every account, or loads its folders when they are not known, one after another.
+    QCoro::Task<> pollICloud();
+    // New watchers for every account, then the accounts caught up one after another.
     void reconnectICloud();
     void stopICloudWatchers();
+    // Moves the newsletters among the mails into their account's newsletter folder.
+    QCoro::Task<> fileICloudNewsletters(Mails mails);
+    // The mails by the address in their ids, each list in input order; "" for other ids.
+    static std::map<QString, Mails> groupByICloudAccount(const Mails &mails);
+    // Trusted besides the system's certificates by every iCloud connection and one-click post.
+    const QList<QSslCertificate> &trustedCertificates() const;
     void openICloudLink(const MailLink::ICloudTarget &target);
+    // The account's folder of that name, made on the server when missing and kept in its folders.
+    QCoro::Task<std::optional<Folder>> ensureICloudFolder(QString name, std::shared_ptr<ICloudMail> account);
     std::shared_ptr<ICloudMail> icloudAccount(const std::optional<QString> &user) const;
+    // The known folders of the account that holds the mail id; empty for any other id.
+    Folders icloudFoldersOfMail(const Id &mailId) const;
     // The known archive or trash folder of the account that holds the mail.
     std::optional<Folder> icloudArchive(const MailSummary &mail) const;
     std::optional<Folder> icloudTrash(const MailSummary &mail) const;
@@ -546,22 +580,60 @@ public:
     void saveFeedSettings();
     QCoro::Task<> fileNewsletters(Mails mails);
     QCoro::Task<> fileTutaNewsletters(Mails mails);
+
+    // ---- Snooze and wake (SessionSnooze.cpp)
+
+    // Sends the selected mails to their account's "Later" until the date, behind the hold's
+    // undo; mails that already wait in "Later" only get the new date.
+    void snoozeSelected(Date until);
+    QCoro::Task<> resnooze(Mails mails, Date until);
+    // The server step of a snooze: one account's mails into its "Later", each one recorded.
+    QCoro::Task<> snoozeOnServer(Mails mails, Date until);
+    // Replaces the wake alarm by one at the next wake time, 1 to 300 s ahead; none without snoozes.
+    void scheduleWake();
+    // Brings every due mail back into its inbox, unread and announced; one run at a time.
     QCoro::Task<> wakeSnoozed();
+    QCoro::Task<> wakeICloudSnoozed();
+
+    // ---- Tuta search (SessionSearch.cpp)
+
+    // The reaction to a new search text (the signal searchTextChanged() has the plain name):
+    // a new debounced search, or at once no results for a blank text.
+    void searchTextEdited();
+    // Waits out the typing, searches and shows the answer unless the text moved on meanwhile.
+    QCoro::Task<> runSearch(QString query, CancelToken token);
+    // Asks the web client for one more year of index before `indexedSince` (or before now).
+    QCoro::Task<> extendSearchIndex();
+    // Forgets the search of the account that signs out.
+    void endSearch();
+    // The text without tabs and spaces (every Unicode space separator) at either end; line ends stay.
+    static QString searchQuery(const QString &text);
+
+    // ---- Newsletter rules, commands and the local feed (SessionNewsletters.cpp, SessionFeedItems.cpp)
+
+    void alwaysToFeed();
+    void keepInInbox();
+    std::optional<Folder> inboxFolder(const MailSummary &mail) const;
+    QCoro::Task<> moveToFeedOnServer(Mails mails);
+    QCoro::Task<> moveToInboxOnServer(Mails mails, Folder inbox);
+    void selectNextUnreadNewsletter();
+    bool hasFeedFolder() const;
+    // The newsletter folders of every account, newest first.
+    QCoro::Task<QList<FeedItem>> feedItems();
+    // One item with its HTML; none when the id names no mail of a newsletter folder.
+    QCoro::Task<std::optional<FeedItem>> feedItem(Id id);
+    QCoro::Task<> setFeedItemRead(Id id, bool read);
+    struct ICloudFeedTarget {
+        std::shared_ptr<ICloudMail> account;
+        Id mailId;
+    };
+    // The account and mail an item id names when it is a mail of an iCloud "Nieuwsbrieven".
+    std::optional<ICloudFeedTarget> icloudFeedTarget(const Id &id) const;
 
     // ---- What the quit waits for (SessionCommands.cpp)
 
     // Sends the iCloud message that waits out its delay now; the task that submits it.
     std::optional<Task> submitPendingICloudSend();
-
-    // ---- What the list column calls of newsletters and search (SessionListColumn.cpp until
-    // ---- their own files fill them).
-
-    bool hasFeedFolder() const;
-    void selectNextUnreadNewsletter();
-    void alwaysToFeed();
-    // The reaction to a new search text (the signal searchTextChanged() has the plain name).
-    void searchTextEdited();
-    QCoro::Task<> extendSearchIndex();
 
 signals:
     void stateChanged();
@@ -782,16 +854,37 @@ private:
     // iCloud
     // ================================================================================
 
-    // The account's folders, then its unread counters.
-    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
-    QCoro::Task<> refreshICloudCounts(std::shared_ptr<ICloudMail> account);
+    // A new account object for the address, on the session's server, clock and certificates.
+    std::shared_ptr<ICloudMail> makeICloudAccount(const QString &user, const QString &password) const;
+    // Whether this very account object is still one of the session's: work that resumes after
+    // an await writes nothing for an account removed meanwhile.
+    bool holdsICloudAccount(const std::shared_ptr<ICloudMail> &account) const;
+    // What one operation of the account gives; none when it failed (noted as the account's
+    // error) or when the account was removed while it ran.
+    template<typename T>
+    QCoro::Task<std::optional<T>> icloudStep(std::shared_ptr<ICloudMail> account, QCoro::Task<T> step, const char *failureLog);
     // Keeps the account's error text for its sidebar section and logs it.
     void noteICloudFailure(const QString &user, const QString &text, const char *logFormat);
+    // Whether a refresh of the account reloads the shown list; `changed` when it saw a newer
+    // mail or other counters.
+    bool icloudRefreshReloads(const ICloudMail &account, bool reloadList, bool changed) const;
+    // Announces the fetched inbox mails above the seen UID and fetches their bodies ahead.
+    void announceNewICloudMail(const QString &user, const Mails &fetched);
+    QCoro::Task<> pushedRefresh(QString user, CancelToken token);
+
+    QSet<QString> m_icloudAdding; // lower-cased addresses whose add waits in verify()
 
 
     // ================================================================================
     // Newsletters, snooze and search
     // ================================================================================
+
+    // The Tuta newsletter folder, created when missing; the folders reload when they lack it.
+    QCoro::Task<Folder> tutaFeedFolder();
+    // The iCloud account of the first mail; none for a Tuta mail or a removed account.
+    std::shared_ptr<ICloudMail> accountOfFirst(const Mails &mails) const;
+    // The shown list's mail with this id gets the read state; nothing else changes.
+    void patchShownRead(const Id &id, bool read);
 
 
     // ================================================================================
