@@ -21,10 +21,12 @@
 #include "model/Measure.h"
 #include "model/NetworkWatch.h"
 #include "model/PendingChanges.h"
+#include "model/QuoteDateStyle.h"
 #include "model/SentMail.h"
 #include "model/SentRecipients.h"
 #include "model/SnoozeStore.h"
 #include "support/Date.h"
+#include "protocols/OutgoingMail.h"
 #include "tuta/LiveUpdate.h"
 #include "tuta/TutaBridge.h"
 #include "tuta/TutaMail.h"
@@ -49,6 +51,7 @@
 class Badge;
 class BodyStore;
 class FeedServer;
+class QNetworkAccessManager;
 class Settings;
 class WakeWatch;
 
@@ -515,10 +518,9 @@ public:
     void unsubscribe();
     QCoro::Task<> unsubscribeConfirmed();
     // The RFC 8058 request; throws on a network failure or a status outside 200 to 299.
-    QCoro::Task<> unsubscribeOneClick(QUrl url);
+    QCoro::Task<> unsubscribeOneClick(QUrl url, std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // The unsubscribe mail of a mailto target.
     static Compose unsubscribeMessage(const QUrl &mailto);
-    std::chrono::milliseconds oneClickTimeout = std::chrono::seconds(60);
 
     bool canUndoSend() const;
 
@@ -559,9 +561,6 @@ public:
     static std::map<QString, Mails> groupByICloudAccount(const Mails &mails);
     // Trusted besides the system's certificates by every iCloud connection and one-click post.
     const QList<QSslCertificate> &trustedCertificates() const;
-    void openICloudLink(const MailLink::ICloudTarget &target);
-    // The account's folder of that name, made on the server when missing and kept in its folders.
-    QCoro::Task<std::optional<Folder>> ensureICloudFolder(QString name, std::shared_ptr<ICloudMail> account);
     std::shared_ptr<ICloudMail> icloudAccount(const std::optional<QString> &user) const;
     // The known folders of the account that holds the mail id; empty for any other id.
     Folders icloudFoldersOfMail(const Id &mailId) const;
@@ -573,7 +572,18 @@ public:
     bool selectionIsICloud() const;
     QCoro::Task<Mails> icloudMails(Folder folder);
     qint64 icloudInboxUnread() const;
+
+    // ---- iCloud details, attachments, links and sending (SessionICloudDetails.cpp,
+    // ---- SessionICloudLinks.cpp, SessionICloudSending.cpp, SessionAttachmentFiles.cpp)
+
+    // Fetched from the account and cleaned by the web client, once that is ready (10 s at most).
     QCoro::Task<MailDetails> icloudDetails(MailSummary mail, bool images);
+    // Opens the linked mail once signed in with the account's folders known; parks it until then.
+    void openICloudLink(const MailLink::ICloudTarget &target, const QUrl &url);
+    // The account's folder of that name, created when missing and added to its known folders.
+    QCoro::Task<Folder> ensureICloudFolder(QString name, std::shared_ptr<ICloudMail> account);
+    // The date of a quoted original's header line, in the user's locale and time zone now.
+    static QuoteDateStyle quoteDateFormat() { return QuoteDateStyle(); }
 
     // ---- Newsletters, snooze and search (SessionNewsletters.cpp, SessionSnooze.cpp)
 
@@ -874,6 +884,21 @@ private:
 
     QSet<QString> m_icloudAdding; // lower-cased addresses whose add waits in verify()
 
+    // ---- iCloud details, links and sending
+
+    QCoro::Task<> openICloudMail(std::shared_ptr<ICloudMail> account, MailLink::ICloudTarget target, Folders folders);
+    // The Message-ID of the mail answered or forwarded, from its own account; none when unknown.
+    QCoro::Task<std::optional<QString>> originalMessageId(Compose compose);
+    // The send task: the 10-second wait, then the submission; nothing once undone. `now` ends
+    // the wait at quit.
+    QCoro::Task<> submitICloudLater(std::shared_ptr<ICloudMail> account, OutgoingMail outgoing, std::optional<Id> original,
+        Compose compose, CancelToken token, CancelToken now);
+    // Clears the send's undo notice 10 s on, unless another notice replaced it.
+    QCoro::Task<> endICloudSendNotice(QUuid notice);
+
+    QList<Task> m_icloudSends; // waiting or submitting, so a quit can send and await them all
+    CancelToken m_icloudSendNow; // cancelled at quit: every waiting send goes at once
+
 
     // ================================================================================
     // Newsletters, snooze and search
@@ -904,7 +929,6 @@ private:
     void closeCompose(QUuid sent);
     // Opens a message taken back, after the compose window that is open now, if any.
     void reopen(const Compose &message);
-    QCoro::Task<> submitICloudLater(std::shared_ptr<ICloudMail> account, Compose compose, CancelToken token);
 
     std::optional<Compose> m_reopenAfterCompose;
     bool m_reopenConnected = false;
@@ -915,5 +939,9 @@ private:
         QUrl url;
     };
     std::optional<UnsubscribeRequest> m_unsubscribeAsked;
+    QNetworkAccessManager *m_oneClickNetwork = nullptr; // made at the first request, a child of the session
+    QList<QSslCertificate> m_oneClickTrusted; // what its kept connections were verified against
+    // What the one-click request trusts besides the system's: the "trustedCAFile" setting.
+    QList<QSslCertificate> oneClickCertificates() const;
 
 };

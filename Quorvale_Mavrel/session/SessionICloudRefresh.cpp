@@ -69,8 +69,9 @@ QCoro::Task<> Session::loadICloudFolders(std::shared_ptr<ICloudMail> account)
     if (m_pendingURL) {
         const auto target = MailLink::icloudTarget(*m_pendingURL);
         if (target && icloudAccount(target->user) == account) {
+            const QUrl url = *m_pendingURL;
             setPendingURL(std::nullopt);
-            openICloudLink(*target);
+            openICloudLink(*target, url);
         }
     }
     co_await refreshICloud(account, false);

@@ -1,5 +1,0 @@
-#include "Session.h"
-
-void Session::openICloudLink(const MailLink::ICloudTarget &)
-{
-}
