@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MavrelApp.h"
 #include "ui/Sheet.h"
+#include "ui/actions/SnoozeSheet.h"
 #include "ui/palette/CommandPalette.h"
 
 #include <QDialogButtonBox>
@@ -97,11 +98,16 @@ void MailSheets::followSnooze()
             std::exchange(m_snooze, nullptr)->dismiss();
         return;
     }
-    if (!m_snooze)
-        m_snooze = open(QStringLiteral("Snooze"), summary({}, QStringLiteral("Annuleer")), [this] {
-            m_snooze = nullptr;
-            m_session.setSnoozing(false);
-        });
+    if (m_snooze)
+        return;
+    auto *sheet = new SnoozeSheet(m_session, [this] {
+        if (m_snooze)
+            m_snooze->reject();
+    });
+    m_snooze = open(QStringLiteral("Snooze tot…"), sheet, [this] {
+        m_snooze = nullptr;
+        m_session.setSnoozing(false);
+    });
 }
 
 void MailSheets::followPalette()

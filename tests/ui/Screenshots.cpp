@@ -216,7 +216,7 @@ TEST(Screenshots, CommandPalette)
     const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &f) { return f.kind == Folder::Kind::inbox; });
     ASSERT_NE(inbox, folders.cend());
     session.selectFolder(*inbox);
-    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList(); }));
+    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList() && !session.listIsStale(); }));
     const Id chosen = session.mails().at(1).id;
     session.setSelectedMailIDs({chosen});
     ASSERT_TRUE(waitUntil([&] {
