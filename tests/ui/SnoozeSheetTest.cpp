@@ -45,6 +45,33 @@ protected:
         wallSetAt = window.harness.clock.now();
     }
 
+    // A read mail of the inbox, selected at 14:00.
+    MailSummary selectReadMail()
+    {
+        show(QStringLiteral("Inbox"));
+        const MailSummary chosen = session().mails().at(firstRow(false));
+        select({firstRow(false)});
+        setWall(tomorrowAt(14, 0));
+        return chosen;
+    }
+
+    // Ends the hold of the snooze and waits until the snooze list holds the mail: its wake-up time.
+    std::optional<Date> recordedUntil(const Id &mail)
+    {
+        session().commitHeldAction();
+        const auto entry = [&]() -> std::optional<Date> {
+            for (const SnoozeStore::Entry &each : session().snoozes().entries)
+                if (each.mailId == mail)
+                    return each.until;
+            return std::nullopt;
+        };
+        waitUntil([&] {
+            window.harness.clock.advance(200ms);
+            return entry().has_value();
+        });
+        return entry();
+    }
+
     SnoozeSheet *open() const
     {
         session().setSnoozing(true);
@@ -143,10 +170,7 @@ TEST_F(SnoozeSheetTest, ThePickerRefusesMomentsBeforeOneMinuteFromNow)
 
 TEST_F(SnoozeSheetTest, EscapeClosesWithoutSnoozingAndReturnSnoozesUntilThePickedMoment)
 {
-    show(QStringLiteral("Inbox"));
-    const MailSummary chosen = session().mails().at(firstRow(false));
-    select({firstRow(false)});
-    setWall(tomorrowAt(14, 0));
+    const MailSummary chosen = selectReadMail();
 
     SnoozeSheet *sheet = open();
     ASSERT_TRUE(sheet);
@@ -171,14 +195,12 @@ TEST_F(SnoozeSheetTest, EscapeClosesWithoutSnoozingAndReturnSnoozesUntilThePicke
     ASSERT_TRUE(session().notice());
     EXPECT_TRUE(session().notice()->text.startsWith(QStringLiteral("Terug op "))) << session().notice()->text.toStdString();
     EXPECT_TRUE(session().notice()->canUndo);
+    EXPECT_EQ(recordedUntil(chosen.id), picked);
 }
 
 TEST_F(SnoozeSheetTest, APresetButtonSnoozesUntilItsMomentAndCloses)
 {
-    show(QStringLiteral("Inbox"));
-    const MailSummary chosen = session().mails().at(firstRow(false));
-    select({firstRow(false)});
-    setWall(tomorrowAt(14, 0));
+    const MailSummary chosen = selectReadMail();
     SnoozeSheet *sheet = open();
     ASSERT_TRUE(sheet);
     ASSERT_FALSE(sheet->presetButtons().isEmpty());
@@ -187,16 +209,7 @@ TEST_F(SnoozeSheetTest, APresetButtonSnoozesUntilItsMomentAndCloses)
     EXPECT_FALSE(session().snoozing());
     EXPECT_FALSE(listed(chosen.id));
     ASSERT_TRUE(session().held());
-    // The removal's notice names the moment; committing it records the wake-up time.
-    session().commitHeldAction();
-    ASSERT_TRUE(waitUntil([&] {
-        window.harness.clock.advance(200ms);
-        const auto &entries = session().snoozes().entries;
-        return std::any_of(entries.cbegin(), entries.cend(), [&](const SnoozeStore::Entry &e) { return e.mailId == chosen.id; });
-    }));
-    const auto &entries = session().snoozes().entries;
-    const auto entry = std::find_if(entries.cbegin(), entries.cend(), [&](const SnoozeStore::Entry &e) { return e.mailId == chosen.id; });
-    EXPECT_EQ(entry->until, tomorrowAt(17, 0));
+    EXPECT_EQ(recordedUntil(chosen.id), tomorrowAt(17, 0));
 }
 
 } // namespace

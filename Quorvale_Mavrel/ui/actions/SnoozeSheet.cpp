@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -141,6 +142,8 @@ void SnoozeSheet::showDate()
     m_updating = true;
     const QDateTime shown = local(m_date);
     const QDateTime earliest = local(m_minimum);
+    if (m_calendar->minimumDate() != earliest.date())
+        greyBefore(earliest.date());
     m_calendar->setMinimumDate(earliest.date());
     m_calendar->setSelectedDate(shown.date());
     if (shown.date() == earliest.date())
@@ -149,6 +152,16 @@ void SnoozeSheet::showDate()
         m_time->setTimeRange(QTime(0, 0), QTime(23, 59, 59, 999));
     m_time->setTime(shown.time());
     m_updating = false;
+}
+
+void SnoozeSheet::greyBefore(QDate first)
+{
+    // The calendar refuses earlier days but draws them as any other; a page shows six weeks.
+    m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
+    QTextCharFormat past;
+    past.setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    for (QDate day = first.addDays(-42); day < first; day = day.addDays(1))
+        m_calendar->setDateTextFormat(day, past);
 }
 
 void SnoozeSheet::snoozeUntil(Date until)

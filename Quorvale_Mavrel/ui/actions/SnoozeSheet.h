@@ -3,6 +3,7 @@
 #include "model/SendLater.h"
 #include "support/Date.h"
 
+#include <QDate>
 #include <QList>
 #include <QWidget>
 #include <functional>
@@ -46,6 +47,7 @@ private:
     void rebuildPresets();
     void picked();
     void showDate();
+    void greyBefore(QDate first);
     void snoozeUntil(Date until);
 
     Session &m_session;
