@@ -382,4 +382,23 @@ TEST_F(CommandPaletteTest, AClickSelectsARowAndADoubleClickRunsIt)
     EXPECT_FALSE(session().showingPalette());
 }
 
+TEST_F(CommandPaletteTest, SettingsAndSnoozeOpenTheirWindowsOnceThePaletteIsGone)
+{
+    show(QStringLiteral("Inbox"));
+    select({firstRow(false)});
+    CommandPalette &settings = open();
+    QTest::keyClicks(settings.field(), QStringLiteral("instellingen"));
+    ASSERT_EQ(settings.selection(), QStringLiteral("settings"));
+    QTest::keyClick(settings.field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return window.app().settingsWindow() && window.app().settingsWindow()->isVisible(); }));
+    window.app().settingsWindow()->close();
+
+    CommandPalette &snooze = open();
+    QTest::keyClicks(snooze.field(), QStringLiteral("snooze"));
+    QTest::keyClick(snooze.field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return mailView().sheets()->snooze() != nullptr; }));
+    EXPECT_TRUE(session().snoozing());
+    EXPECT_FALSE(mailView().sheets()->palette());
+}
+
 } // namespace
