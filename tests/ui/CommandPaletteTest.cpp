@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -318,6 +319,12 @@ TEST_F(CommandPaletteTest, ListFollowsTheSessionKeepingTheSelectionById)
     EXPECT_TRUE(shownIds(shown).contains(QStringLiteral("reply")));
     EXPECT_EQ(shown.selection(), QStringLiteral("settings"));
     EXPECT_EQ(shown.list()->currentIndex().data(PaletteListModel::idRole).toString(), QStringLiteral("settings"));
+
+    // A change that leaves the commands as they look keeps the list where it is.
+    QSignalSpy resets(shown.list()->model(), &QAbstractItemModel::modelReset);
+    session().showNotice(QStringLiteral("Iets anders"));
+    drainEvents();
+    EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(CommandPaletteTest, AChosenCommandRunsOnceAfterTheSheetClosedAndIsRemembered)
