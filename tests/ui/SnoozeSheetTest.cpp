@@ -5,6 +5,7 @@
 #include "ui/Sheet.h"
 #include "ui/actions/SnoozeSheet.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QPushButton>
 #include <QTest>
@@ -210,6 +211,21 @@ TEST_F(SnoozeSheetTest, APresetButtonSnoozesUntilItsMomentAndCloses)
     EXPECT_FALSE(listed(chosen.id));
     ASSERT_TRUE(session().held());
     EXPECT_EQ(recordedUntil(chosen.id), tomorrowAt(17, 0));
+}
+
+TEST_F(SnoozeSheetTest, ReturnInTheCalendarSnoozesToo)
+{
+    const MailSummary chosen = selectReadMail();
+    SnoozeSheet *sheet = open();
+    ASSERT_TRUE(sheet);
+    auto *days = sheet->calendar()->findChild<QAbstractItemView *>();
+    ASSERT_TRUE(days);
+    const Date picked = sheet->date();
+    QTest::keyClick(days, Qt::Key_Return);
+    drainEvents();
+    EXPECT_FALSE(session().snoozing());
+    EXPECT_FALSE(listed(chosen.id));
+    EXPECT_EQ(recordedUntil(chosen.id), picked);
 }
 
 } // namespace
