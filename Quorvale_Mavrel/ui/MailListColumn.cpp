@@ -56,7 +56,8 @@ MailListColumn::MailListColumn(Session &session, ContactPhotos &photos, QWidget 
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(TextStyles::title3());
     m_title->setContentsMargins(12, 8, 12, 6);
-    m_title->setAccessibleName(QStringLiteral("Lijsttitel"));
+    // Its name is the shown title, so a screen reader says which list this is.
+    m_title->setAccessibleDescription(QStringLiteral("Lijsttitel"));
 
     auto *overlayLayout = new QVBoxLayout(m_overlay);
     overlayLayout->addStretch(1);

@@ -143,7 +143,7 @@ void SidebarModel::emitBadges(Node &node)
         if (now != child->shownBadge) {
             child->shownBadge = now;
             const QModelIndex changed = createIndex(child->row, 0, child.get());
-            emit dataChanged(changed, changed, {BadgeRole});
+            emit dataChanged(changed, changed, {BadgeRole, Qt::AccessibleDescriptionRole});
         }
         emitBadges(*child);
     }
@@ -215,6 +215,11 @@ QVariant SidebarModel::data(const QModelIndex &index, int role) const
     case BadgeRole:
         item.shownBadge = badge(item);
         return item.shownBadge;
+    case Qt::AccessibleDescriptionRole: {
+        // The counter as a screen reader says it after the row's name.
+        const qint64 count = badge(item);
+        return count > 0 ? QString::number(count) + QStringLiteral(" ongelezen") : QString();
+    }
     case SymbolRole:
         if (item.kind == RowKind::folder)
             return item.symbol.isEmpty() ? folderSymbol(*item.folder) : item.symbol;

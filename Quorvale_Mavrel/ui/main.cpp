@@ -4,6 +4,7 @@
 #include "ui/Icons.h"
 #include "ui/MavrelApp.h"
 #include "ui/body/MailPageSchemeHandler.h"
+#include "ui/platform/DialogFilePanels.h"
 #include "ui/platform/SingleInstance.h"
 
 #include <QApplication>
@@ -29,6 +30,10 @@ QList<QUrl> urlArguments(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    // A screen reader reads the mail body too: on Linux, Qt WebEngine hands a page's
+    // accessibility tree to AT-SPI only when this is set before it starts.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     TutaBridge::registerScheme();
     MailPageSchemeHandler::registerScheme();
     QApplication application(argc, argv);
@@ -53,6 +58,7 @@ int main(int argc, char **argv)
 
     SessionEnvironment environment = SessionEnvironment::production();
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus(), *environment.clock);
+    environment.panels = std::make_shared<DialogFilePanels>();
     MavrelApp app(std::move(environment));
     QObject::connect(&instance, &SingleInstance::activated, &app, [&app](const QList<QUrl> &handed) {
         app.raiseMainWindow();

@@ -181,4 +181,35 @@ TEST_F(MailActionsTest, TheListOpensTheMenuAndItsItemsActOnTheSelection)
     EXPECT_TRUE(listed(chosen.id));
 }
 
+TEST_F(MailActionsTest, TheNewsletterItemMovesWithoutARuleOrKeepsTheSenderInTheInbox)
+{
+    show(QStringLiteral("Inbox"));
+    select({firstRow(false)});
+    const MailSummary moved = session().mails().at(firstRow(false));
+    QMenu menu;
+    MailActions(session()).fill(menu);
+    item(menu, QStringLiteral("Naar Nieuwsbrieven"))->trigger();
+    drainEvents();
+    EXPECT_FALSE(listed(moved.id));
+    ASSERT_TRUE(session().notice());
+    EXPECT_EQ(session().notice()->text, QStringLiteral("Naar Nieuwsbrieven"));
+    EXPECT_TRUE(session().notice()->canUndo);
+    EXPECT_FALSE(session().feed().alwaysFeed.contains(moved.senderAddress.toLower())) << "no rule for the sender";
+    session().undoHeldAction();
+    drainEvents();
+    EXPECT_TRUE(listed(moved.id));
+
+    show(QStringLiteral("Nieuwsbrieven"));
+    select({0});
+    const MailSummary kept = session().mails().first();
+    QMenu inFeed;
+    MailActions(session()).fill(inFeed);
+    item(inFeed, QStringLiteral("Houd deze afzender in de inbox"))->trigger();
+    drainEvents();
+    EXPECT_TRUE(session().feed().keepInInbox.contains(kept.senderAddress.toLower()));
+    EXPECT_FALSE(listed(kept.id));
+    ASSERT_TRUE(session().notice());
+    EXPECT_EQ(session().notice()->text, kept.senderName + QStringLiteral(" blijft voortaan in je inbox"));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "ListFixtures.h"
+#include "ScreenshotFile.h"
 #include "ui/MailListView.h"
 #include "WindowHarness.h"
 #include "support/RunTask.h"
@@ -22,16 +23,6 @@ using Kind = Session::State::Kind;
 
 // The body view's pages are served on a scheme of their own, registered before the application.
 const bool pageSchemeRegistered = (MailPageSchemeHandler::registerScheme(), true);
-
-void save(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MAVREL_SCREENSHOTS", QDir::tempPath());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    // Let layouts, animations and the spinner settle into a frame.
-    QTest::qWait(400);
-    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
-}
 
 TEST(Screenshots, LoginViewStates)
 {

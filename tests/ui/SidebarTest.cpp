@@ -127,8 +127,10 @@ TEST_F(SidebarTest, MeerBadgeSumsHiddenFoldersButNotSpamAndCountersUpdateInPlace
 
     const QModelIndex more = child(top(user), QStringLiteral("Meer"));
     EXPECT_EQ(more.data(SidebarModel::BadgeRole).toLongLong(), 3);
+    EXPECT_EQ(more.data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("3 ongelezen"));
     sidebar().tree()->expand(more);
     EXPECT_EQ(more.data(SidebarModel::BadgeRole).toLongLong(), 0);
+    EXPECT_EQ(more.data(Qt::AccessibleDescriptionRole).toString(), QString());
     const QModelIndex junk = model().indexOf(ListFixtures::icloudFolder(user, QStringLiteral("Junk"), Folder::Kind::spam));
     ASSERT_TRUE(junk.isValid());
     EXPECT_EQ(junk.parent(), more);

@@ -28,6 +28,15 @@ std::function<void(Session &)> task(QCoro::Task<> (Session::*operation)())
     return [operation](Session &s) { SessionTask::start(s, operation); };
 }
 
+// Moves the mail to the newsletter folder behind the hold's undo, without a rule for its sender.
+void toFeed(Session &s)
+{
+    if (!s.canActOnSelectedMail())
+        return;
+    s.removeSelection(QStringLiteral("to feed"), QStringLiteral("Naar Nieuwsbrieven verplaatsen"), QStringLiteral("Naar Nieuwsbrieven"),
+        false, [&s](Session::Mails mails) { return s.moveToFeedOnServer(std::move(mails)); });
+}
+
 } // namespace
 
 void MailActions::fill(QMenu &menu) const
@@ -48,9 +57,10 @@ void MailActions::fill(QMenu &menu) const
         [](Session &s) { s.toggleReadSelected(); }, s);
     fillMoveMenu(menu);
     fillSnoozeMenu(menu);
-    const bool inFeed = s.selectedFolder() && s.selectedFolder()->isFeed();
-    add(menu, inFeed ? QStringLiteral("Houd deze afzender in de inbox") : QStringLiteral("Naar Nieuwsbrieven"), canActOnMail,
-        [](Session &) {}, s);
+    if (s.selectedFolder() && s.selectedFolder()->isFeed())
+        add(menu, QStringLiteral("Houd deze afzender in de inbox"), canActOnMail, [](Session &s) { s.keepInInbox(); }, s);
+    else
+        add(menu, QStringLiteral("Naar Nieuwsbrieven"), canActOnMail, &toFeed, s);
     add(menu, QStringLiteral("Archiveer"), s.canArchive(), [](Session &s) { s.archiveSelected(); }, s);
     add(menu, QStringLiteral("Verwijder"), canAct, [](Session &s) { s.deleteSelected(); }, s);
 }

@@ -1,0 +1,217 @@
+"""The steps of the walk, in order. Each acts only through X input, reads the window only through
+AT-SPI and checks the other side with its own tools; each check polls within its limit."""
+import os
+import sys
+import time
+
+from mailwindow import MailWindow, strip_unread, unread
+from poll import CheckFailed, NotYet, holds_throughout, wait_until
+from program import Program, program_environment
+from record import Record, StepFailed, colours_in
+from world import Desktop
+from xinput import Input
+
+DEMO_ADDRESS = "walk@tuta.com"
+DEMO_PASSWORD = "mavrel-demo"
+WRONG_PASSWORD = "niet-het-wachtwoord"
+HOLD = 10  # seconds a removal is held behind its notice before it reaches the server
+# The menu shortcuts: Command is Ctrl, Control is Meta (the Super key under X).
+ARCHIVE_KEYS = "ctrl+super+a"
+QUIT_KEYS = "ctrl+q"
+TUTA_FOLDERS = ["Inbox", "Nieuwsbrieven", "Verzonden", "Archief", "Prullenbak", "Meer"]
+
+
+def check(condition, what):
+    if not condition:
+        raise CheckFailed(what)
+
+
+class Walk:
+    def __init__(self, options):
+        self.options = options
+        self.environment = dict(os.environ)
+        self.out = options.out
+        self.record = Record(self.out, self.environment)
+        self.record.tree = self.tree
+        self.input = Input(self.environment)
+        self.program = None
+        self.window = None
+        self.runs = 0
+        self.read = None  # the mail read in step 2, archived in step 3
+        self.endpoint = os.path.join(self.environment["XDG_RUNTIME_DIR"], "nl.quorvale.mavrel.shared", "mavrel-feed.json")
+
+    # The program.
+
+    def start(self, *arguments):
+        self.runs += 1
+        label = "program-%d" % self.runs
+        log = self.record.path(label + ".log")
+        self.program = Program(self.options.program, arguments, program_environment(self.environment), log)
+        self.record.program_logs.append((label, log))
+        self.window = MailWindow(self.program.pid)
+        return self.program
+
+    def tree(self):
+        if self.program is None or not self.program.running():
+            return ["(the program is not running)"]
+        return self.window.frame().dump()
+
+    def focus(self):
+        """Brings the main window to the front and gives it the keyboard."""
+        self.input.activate(self.input.program_window(self.program.pid, "Mavrel"))
+
+    def quit(self, what):
+        """Quits with the menu's shortcut and waits until the process has ended."""
+        self.focus()
+        self.input.key(QUIT_KEYS)
+        status = self.program.wait_ended(what)
+        check(status == 0, "the program ended with status %s" % status)
+
+    # The steps.
+
+    def first_start(self, step):
+        self.start()
+        # The stand-in's worker is ready within a few hundred milliseconds, so the indicator shows
+        # only briefly: it is looked for as often as a read allows.
+        wait_until('"Tuta starten…" shows', lambda: self.window.frame().has("label", "Tuta starten…"), interval=0.005)
+        wait_until("the login view shows", self.window.login_shown)
+        self.focus()
+        self.input.click(self.window.field("E-mailadres"))
+        self.input.type(DEMO_ADDRESS)
+        self.input.click(self.window.field("Wachtwoord"))
+        self.input.type(WRONG_PASSWORD)
+        self.input.key("Return")
+        wait_until("the wrong password is refused", lambda: self.window.frame().has("label", "E-mailadres of wachtwoord klopt niet."))
+        step.shot("wrong-password")
+
+        self.input.click(self.window.field("Wachtwoord"))
+        self.input.key("ctrl+a")
+        self.input.type(DEMO_PASSWORD)
+        self.input.key("Return")
+        wait_until("the three columns show the demo inbox",
+                   lambda: self.window.sidebar_rows() and self.window.rows() and self.window.list_title() == "Inbox",
+                   seen=lambda: "sidebar %s, list %s" % (self.window.sidebar_names(), self.window.row_names()[:3]))
+        names = self.window.sidebar_names()
+        check(names == TUTA_FOLDERS, "the sidebar lists the Tuta folders plainly: %s" % names)
+        check(self.window.has_row("Sanne de Vries, Afspraak volgende week"), "the demo inbox is listed")
+        check(self.window.frame().has("filler", "Bericht") or self.window.frame().has("label", "Onderwerp"),
+              "the third column shows a mail")
+        wait_until("the feed endpoint is published", lambda: os.path.exists(self.endpoint))
+
+    def read_mail(self, step):
+        # The mail the program chose at login is read by now, so the counter only moves for ours.
+        wait_until("the first mail is selected and read",
+                   lambda: any(not unread(row.name) for row in self.window.selected_rows()))
+        target = next(row for row in self.window.rows() if unread(row.name) and not row.selected())
+        mail = strip_unread(target.name)
+        before = self.window.counter("Inbox")
+        self.input.click(target)
+        wait_until("the clicked row is selected", lambda: self.window.row(mail).selected())
+        wait_until("its body shows", lambda: self.window.body_text().strip(), seen=lambda: self.window.body_text())
+        wait_until("the row turns read", lambda: not unread(self.window.row(mail).name))
+        wait_until("the inbox counter drops by one", lambda: self.window.counter("Inbox") == before - 1,
+                   seen=lambda: "%d, was %d" % (self.window.counter("Inbox"), before))
+        self.read = mail
+        self.body_painted(step)
+
+    def body_painted(self, step):
+        """The body's area in the screenshot holds more than one colour: the page was painted."""
+        extents = self.window.body().extents()
+        colours = colours_in(step.shot(), extents)
+        check(colours > 1, "the body's area %s is one flat colour" % (extents,))
+
+    def archive_with_undo(self, step):
+        mail = self.read
+        self.focus()
+        self.input.key(ARCHIVE_KEYS)
+        wait_until("the row leaves at once", lambda: not self.window.has_row(mail), limit=2)
+        wait_until('the notice "Gearchiveerd" shows', lambda: self.window.frame().has("label", "Gearchiveerd"))
+        step.shot("notice")
+        self.input.click(self.window.notice_button())
+        wait_until("the row is back", lambda: self.window.has_row(mail))
+
+        self.input.click(self.window.row(mail))
+        wait_until("the row is selected again", lambda: self.window.row(mail).selected())
+        self.focus()
+        self.input.key(ARCHIVE_KEYS)
+        wait_until("the row leaves again", lambda: not self.window.has_row(mail), limit=2)
+        archived = time.monotonic()
+        # The removal is held for its 10 s; the walk waits them out before it looks in the archive.
+        time.sleep(max(0.0, HOLD - (time.monotonic() - archived)))
+        self.input.click(self.window.sidebar_row("Archief"))
+        wait_until("the archive folder is shown", lambda: self.window.list_title() == "Archief")
+        wait_until("the mail is listed in the archive", lambda: self.window.has_row(mail),
+                   seen=lambda: self.window.row_names()[:5])
+
+    def start_from_cache(self, step):
+        self.quit("the program ends on its quit shortcut")
+        check(not os.path.exists(self.endpoint), "the feed endpoint file is gone after the quit")
+        self.start()
+        # The first whole read of the window: one torn by a view built anew meanwhile (the mail
+        # view is, once the session has resumed) is read again.
+        first = wait_until("the window shows", self.first_read, limit=60)
+        step.shot("first-read")
+        check(first["rows"], "the first read of the window holds the restored list; it read:\n" + first["tree"])
+        check(not first["login"], "no login view at the start")
+        # Until the Tuta session has resumed (composing needs it), no login view comes between.
+        wait_until("the Tuta session resumes",
+                   lambda: self.assert_no_login() and self.window.toolbar_button("Nieuw bericht").enabled())
+        wait_until("the feed endpoint is published again", lambda: os.path.exists(self.endpoint))
+
+    def first_read(self):
+        def read():
+            try:
+                rows = [row.name for row in self.window.rows()]
+            except NotYet:
+                rows = None
+            return {"rows": rows, "login": self.window.login_shown(), "tree": "\n".join(self.window.frame().dump())}
+        return self.window.consistent(read)
+
+    def assert_no_login(self):
+        check(not self.window.login_shown(), "a login view came between")
+        return True
+
+    def log_out(self, step):
+        self.focus()
+        self.input.click(self.window.menu_item("Account"))
+        self.input.click(wait_until("the account menu opens", lambda: self.window.menu_item("Uitloggen")))
+        wait_until("the login view shows", self.window.login_shown)
+        wait_until("the feed endpoint file is gone", lambda: not os.path.exists(self.endpoint))
+        step.shot("logged-out")
+        self.quit("the program ends on its quit shortcut")
+        self.start()
+        wait_until("the login view shows after a new start", self.window.login_shown, limit=60)
+        check(self.window.field("E-mailadres").text() == "", "the address field is empty")
+        holds_throughout("nothing of the demo mailbox shows", lambda: not self.window.frame().has("list", "Berichten")
+                         and self.window.login_shown(), duration=3)
+
+    # The walk.
+
+    def steps(self):
+        return [
+            (1, "first-start", 'first start: "Tuta starten…", a wrong password refused, the demo login reaches the three columns', self.first_start),
+            (2, "read-mail", "an unread Tuta mail clicked: its body shows, the row turns read, the inbox counter drops by one", self.read_mail),
+            (3, "archive-undo", "archived and undone, archived again: after the hold it is in the archive folder", self.archive_with_undo),
+            (13, "start-from-cache", "started again: the first read holds the restored list, no login view, the session resumes", self.start_from_cache),
+            (14, "log-out", "logged out: the login view, the endpoint gone; started again, nothing of the demo mailbox", self.log_out),
+        ]
+
+    def run(self):
+        desktop = None
+        try:
+            desktop = Desktop(self.record.path("world"), self.environment)
+            for number, slug, expectation, body in self.steps():
+                self.record.step(number, slug, expectation, body)
+                print("walk: step %d (%s) passed" % (number, slug), flush=True)
+            if self.program is not None and self.program.running():
+                self.quit("the program ends at the walk's end")
+            return 0
+        except StepFailed as failure:
+            print("walk: " + str(failure), file=sys.stderr, flush=True)
+            print("walk: see %s" % self.out, file=sys.stderr, flush=True)
+            return 1
+        finally:
+            if self.program is not None:
+                self.program.stop()
+            if desktop is not None:
+                desktop.stop()

@@ -1,0 +1,45 @@
+"""Input as a user gives it: real X events through xdotool (keys, typing, clicks)."""
+import subprocess
+
+from poll import NotYet, wait_until
+
+TYPING_DELAY_MS = 40
+
+
+class Input:
+    def __init__(self, environment):
+        self.environment = environment
+
+    def xdotool(self, *arguments):
+        result = subprocess.run(["xdotool", *arguments], env=self.environment, capture_output=True, text=True)
+        if result.returncode != 0:
+            raise RuntimeError("xdotool %s: %s" % (" ".join(arguments), result.stderr.strip()))
+        return result.stdout
+
+    def program_window(self, pid, title):
+        """The X window of process `pid` with this title, once it is mapped."""
+        def find():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^%s$" % title],
+                                   env=self.environment, capture_output=True, text=True)
+            ids = found.stdout.split()
+            if not ids:
+                raise NotYet("no window %r of process %d" % (title, pid))
+            return ids[0]
+        return wait_until("the window %r is mapped" % title, find)
+
+    def activate(self, window_id):
+        self.xdotool("windowactivate", "--sync", window_id)
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", str(TYPING_DELAY_MS), "--", text)
+
+    def click(self, node, button=1):
+        """A click at the centre of the node's extents on the screen."""
+        x, y = node.centre()
+        self.click_at(x, y, button)
+
+    def click_at(self, x, y, button=1):
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
