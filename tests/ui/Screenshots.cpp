@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -198,10 +199,9 @@ TEST(Screenshots, MailDetail)
     save(window.window(), QStringLiteral("detail-failed"));
 }
 
-// The command palette over a selected mail, with everything offered and then a typed query.
-TEST(Screenshots, CommandPalette)
+// The demo inbox shown with a mail opened.
+void openInboxMail(WindowHarness &window)
 {
-    WindowHarness window;
     window.start();
     window.window().resize(1100, 700);
     window.harness.signIn();
@@ -211,14 +211,21 @@ TEST(Screenshots, CommandPalette)
     const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &f) { return f.kind == Folder::Kind::inbox; });
     ASSERT_NE(inbox, folders.cend());
     session.selectFolder(*inbox);
-    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList(); }));
-    const Id chosen = session.mails().at(1).id;
-    session.setSelectedMailIDs({chosen});
+    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList() && !session.listIsStale(); }));
+    session.setSelectedMailIDs({session.mails().at(1).id});
+    // The session may pick its own mail as the list settles; any opened one will do.
     ASSERT_TRUE(waitUntil([&] {
         window.harness.clock.advance(std::chrono::milliseconds(10));
-        return session.detailsFor() == chosen;
+        return session.canReply();
     }));
-    session.setShowingPalette(true);
+}
+
+// The command palette over a selected mail, with everything offered and then a typed query.
+TEST(Screenshots, CommandPalette)
+{
+    WindowHarness window;
+    openInboxMail(window);
+    window.session().setShowingPalette(true);
     ASSERT_TRUE(waitUntil([&] { return window.root().mailView()->sheets()->palette() != nullptr; }));
     Sheet *sheet = window.root().mailView()->sheets()->palette();
     save(*sheet, QStringLiteral("palette"));
@@ -279,6 +286,23 @@ TEST(Screenshots, ComposeWithSuggestions)
     save(*view, QStringLiteral("compose-chips"));
     for (const QUrl &copy : view->compose().files)
         QDir(QFileInfo(copy.toLocalFile()).absolutePath()).removeRecursively();
+}
+
+// The list's context menu over the opened mail, and the snooze sheet.
+TEST(Screenshots, ActionsMenuAndSnoozeSheet)
+{
+    WindowHarness window;
+    openInboxMail(window);
+    MailListView *list = window.root().mailView()->list();
+    emit list->customContextMenuRequested(list->visualRect(list->currentIndex()).center());
+    auto *menu = list->findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    save(*menu, QStringLiteral("actions-menu"));
+    menu->close();
+
+    window.session().setSnoozing(true);
+    ASSERT_TRUE(waitUntil([&] { return window.root().mailView()->sheets()->snooze() != nullptr; }));
+    save(*window.root().mailView()->sheets()->snooze(), QStringLiteral("snooze-sheet"));
 }
 
 } // namespace
