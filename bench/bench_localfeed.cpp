@@ -171,7 +171,7 @@ void localFeedHop(benchmark::State &state)
             }
             done = true;
         }, &home);
-        waitUntil([&] { return done; }, std::chrono::seconds(60));
+        waitUntil([&] { return done.load(); }, std::chrono::seconds(60));
         std::sort(taken.begin(), taken.end());
         state.SetIterationTime(double(taken.at(taken.size() / 2)) / 1e9);
         state.counters["median_ms"] = milliseconds(taken.at(taken.size() / 2));
