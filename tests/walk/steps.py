@@ -94,9 +94,13 @@ class Walk:
         names = self.window.sidebar_names()
         check(names == TUTA_FOLDERS, "the sidebar lists the Tuta folders plainly: %s" % names)
         check(self.window.has_row("Sanne de Vries, Afspraak volgende week"), "the demo inbox is listed")
-        check(self.window.frame().has("filler", "Bericht") or self.window.frame().has("label", "Onderwerp"),
-              "the third column shows a mail")
         wait_until("the feed endpoint is published", lambda: os.path.exists(self.endpoint))
+        # The third column: the mail the program chose, with its body.
+        self.body_shows(step)
+
+    def body_shows(self, step):
+        wait_until("the mail's body shows", lambda: self.window.body_text().strip(), seen=self.window.body_text)
+        self.body_painted(step)
 
     def read_mail(self, step):
         # The mail the program chose at login is read by now, so the counter only moves for ours.
@@ -107,12 +111,11 @@ class Walk:
         before = self.window.counter("Inbox")
         self.input.click(target)
         wait_until("the clicked row is selected", lambda: self.window.row(mail).selected())
-        wait_until("its body shows", lambda: self.window.body_text().strip(), seen=lambda: self.window.body_text())
         wait_until("the row turns read", lambda: not unread(self.window.row(mail).name))
         wait_until("the inbox counter drops by one", lambda: self.window.counter("Inbox") == before - 1,
                    seen=lambda: "%d, was %d" % (self.window.counter("Inbox"), before))
         self.read = mail
-        self.body_painted(step)
+        self.body_shows(step)
 
     def body_painted(self, step):
         """The body's area in the screenshot holds more than one colour: the page was painted."""
@@ -157,6 +160,7 @@ class Walk:
         wait_until("the Tuta session resumes",
                    lambda: self.assert_no_login() and self.window.toolbar_button("Nieuw bericht").enabled())
         wait_until("the feed endpoint is published again", lambda: os.path.exists(self.endpoint))
+        self.body_shows(step)
 
     def first_read(self):
         def read():
