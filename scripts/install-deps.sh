@@ -17,6 +17,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
   wrk nginx-light
+  curl
   libnss3-tools
   xdotool imagemagick x11-utils python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dunst curl locales
 )

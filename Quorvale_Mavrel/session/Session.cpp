@@ -335,5 +335,7 @@ void Session::macDidWake()
 {
     // Sleeps that ended while the machine slept end now.
     clock().fireOverdue();
+    // The wake alarm counts on a monotonic clock; the snoozes are dated on the wall clock.
+    scheduleWake();
     reconnectICloud();
 }

@@ -6,6 +6,7 @@
 #include "async/Clock.h"
 #include "async/Spawn.h"
 #include "async/TaskHandle.h"
+#include "feed/FeedItem.h"
 #include "icloud/ICloudMail.h"
 #include "icloud/ICloudWatcher.h"
 #include "model/AddressSuggestions.h"
@@ -546,22 +547,60 @@ public:
     void saveFeedSettings();
     QCoro::Task<> fileNewsletters(Mails mails);
     QCoro::Task<> fileTutaNewsletters(Mails mails);
+
+    // ---- Snooze and wake (SessionSnooze.cpp)
+
+    // Sends the selected mails to their account's "Later" until the date, behind the hold's
+    // undo; mails that already wait in "Later" only get the new date.
+    void snoozeSelected(Date until);
+    QCoro::Task<> resnooze(Mails mails, Date until);
+    // The server step of a snooze: one account's mails into its "Later", each one recorded.
+    QCoro::Task<> snoozeOnServer(Mails mails, Date until);
+    // Replaces the wake alarm by one at the next wake time, 1 to 300 s ahead; none without snoozes.
+    void scheduleWake();
+    // Brings every due mail back into its inbox, unread and announced; one run at a time.
     QCoro::Task<> wakeSnoozed();
+    QCoro::Task<> wakeICloudSnoozed();
+
+    // ---- Tuta search (SessionSearch.cpp)
+
+    // The reaction to a new search text (the signal searchTextChanged() has the plain name):
+    // a new debounced search, or at once no results for a blank text.
+    void searchTextEdited();
+    // Waits out the typing, searches and shows the answer unless the text moved on meanwhile.
+    QCoro::Task<> runSearch(QString query, CancelToken token);
+    // Asks the web client for one more year of index before `indexedSince` (or before now).
+    QCoro::Task<> extendSearchIndex();
+    // Forgets the search of the account that signs out.
+    void endSearch();
+    // The text without tabs and spaces (every Unicode space separator) at either end; line ends stay.
+    static QString searchQuery(const QString &text);
+
+    // ---- Newsletter rules, commands and the local feed (SessionNewsletters.cpp, SessionFeedItems.cpp)
+
+    void alwaysToFeed();
+    void keepInInbox();
+    std::optional<Folder> inboxFolder(const MailSummary &mail) const;
+    QCoro::Task<> moveToFeedOnServer(Mails mails);
+    QCoro::Task<> moveToInboxOnServer(Mails mails, Folder inbox);
+    void selectNextUnreadNewsletter();
+    bool hasFeedFolder() const;
+    // The newsletter folders of every account, newest first.
+    QCoro::Task<QList<FeedItem>> feedItems();
+    // One item with its HTML; none when the id names no mail of a newsletter folder.
+    QCoro::Task<std::optional<FeedItem>> feedItem(Id id);
+    QCoro::Task<> setFeedItemRead(Id id, bool read);
+    struct ICloudFeedTarget {
+        std::shared_ptr<ICloudMail> account;
+        Id mailId;
+    };
+    // The account and mail an item id names when it is a mail of an iCloud "Nieuwsbrieven".
+    std::optional<ICloudFeedTarget> icloudFeedTarget(const Id &id) const;
 
     // ---- What the quit waits for (SessionCommands.cpp)
 
     // Sends the iCloud message that waits out its delay now; the task that submits it.
     std::optional<Task> submitPendingICloudSend();
-
-    // ---- What the list column calls of newsletters and search (SessionListColumn.cpp until
-    // ---- their own files fill them).
-
-    bool hasFeedFolder() const;
-    void selectNextUnreadNewsletter();
-    void alwaysToFeed();
-    // The reaction to a new search text (the signal searchTextChanged() has the plain name).
-    void searchTextEdited();
-    QCoro::Task<> extendSearchIndex();
 
 signals:
     void stateChanged();
@@ -792,6 +831,13 @@ private:
     // ================================================================================
     // Newsletters, snooze and search
     // ================================================================================
+
+    // The Tuta newsletter folder, created when missing; the folders reload when they lack it.
+    QCoro::Task<Folder> tutaFeedFolder();
+    // The iCloud account of the first mail; none for a Tuta mail or a removed account.
+    std::shared_ptr<ICloudMail> accountOfFirst(const Mails &mails) const;
+    // The shown list's mail with this id gets the read state; nothing else changes.
+    void patchShownRead(const Id &id, bool read);
 
 
     // ================================================================================

@@ -1,6 +1,7 @@
 #include "SessionEnvironment.h"
 
 #include "feed/FeedEndpoint.h"
+#include "platform/ContactPhotos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,7 @@ SessionEnvironment SessionEnvironment::production()
     environment.settingsFile = QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvale"), QStringLiteral("Mavrel")).fileName();
     environment.feedEndpointFile = FeedEndpoint::file();
     environment.wakeBus = QDBusConnection::systemBus();
+    environment.contactAddresses = [] { return ContactPhotos::allAddresses(); };
     return environment;
 }
 

@@ -15,6 +15,11 @@ QStringList sorted(const QSet<QString> &senders)
     return list;
 }
 
+QString senderShown(const MailSummary &mail)
+{
+    return mail.senderName.isEmpty() ? mail.senderAddress : mail.senderName;
+}
+
 } // namespace
 
 void Session::saveFeedSettings()
@@ -42,19 +47,133 @@ QCoro::Task<> Session::fileTutaNewsletters(Mails mails)
         if (m_feed.belongsInFeed(each))
             filed.append(each);
     }
-    if (filed.isEmpty() || m_state != State::Kind::loggedIn)
+    if (filed.isEmpty())
         co_return;
     const QPointer<Session> self(this);
     try {
-        const Folder target = co_await mail->feedFolder();
+        const Folder target = co_await tutaFeedFolder();
+        if (!self)
+            co_return;
         co_await mail->move(filed, target);
-    } catch (const DescribedError &error) {
-        qCWarning(logSession, "newsletters not filed: %s", qUtf8Printable(error.description()));
+    } catch (...) {
+        qCCritical(logSession, "feed filing failed: %s", qUtf8Printable(errorText(std::current_exception())));
         co_return;
     }
-    if (!self || !m_selectedFolder || m_selectedFolder->kind != Folder::Kind::inbox)
+    if (!self)
         co_return;
-    Mails shown = m_mails;
-    shown.removeIf([&](const MailSummary &each) { return std::any_of(filed.cbegin(), filed.cend(), [&](const MailSummary &moved) { return moved.id == each.id; }); });
-    setMails(std::move(shown));
+    if (m_selectedFolder && m_selectedFolder->kind == Folder::Kind::inbox) {
+        Mails shown = m_mails;
+        shown.removeIf([&](const MailSummary &each) { return listHolds(filed, each.id); });
+        setMails(std::move(shown));
+    }
+    qCInfo(logSession, "feed: filed %lld newsletters", static_cast<long long>(filed.size()));
+}
+
+QCoro::Task<Folder> Session::tutaFeedFolder()
+{
+    const QPointer<Session> self(this);
+    const Folder folder = co_await mail->feedFolder();
+    if (self && !m_folders.contains(folder)) {
+        Folders reloaded = co_await mail->folders();
+        if (self)
+            setFolders(std::move(reloaded));
+    }
+    co_return folder;
+}
+
+void Session::alwaysToFeed()
+{
+    const std::optional<MailSummary> chosen = selectedMail();
+    if (!chosen)
+        return;
+    const QString sender = chosen->senderAddress.toLower();
+    Feed changed = m_feed;
+    changed.alwaysFeed.insert(sender);
+    setFeed(changed);
+    changed.keepInInbox.remove(sender);
+    setFeed(changed);
+    if (canActOnSelectedMail()) {
+        removeSelection(QStringLiteral("to feed"), QStringLiteral("Naar Nieuwsbrieven verplaatsen"), QStringLiteral("Naar Nieuwsbrieven"),
+            false, [this](Mails mails) { return moveToFeedOnServer(std::move(mails)); });
+    }
+    showNotice(senderShown(*chosen) + QStringLiteral(" gaat voortaan naar Nieuwsbrieven"));
+}
+
+void Session::keepInInbox()
+{
+    if (!canActOnSelectedMail())
+        return;
+    const std::optional<MailSummary> chosen = selectedMail();
+    if (!chosen)
+        return;
+    const std::optional<Folder> inbox = inboxFolder(*chosen);
+    if (!inbox)
+        return;
+    const QString sender = chosen->senderAddress.toLower();
+    Feed changed = m_feed;
+    changed.keepInInbox.insert(sender);
+    setFeed(changed);
+    changed.alwaysFeed.remove(sender);
+    setFeed(changed);
+    if (m_selectedFolder && m_selectedFolder->isFeed()) {
+        removeSelection(QStringLiteral("keep in inbox"), QStringLiteral("Terugzetten naar de inbox"), std::nullopt, false,
+            [this, target = *inbox](Mails mails) { return moveToInboxOnServer(std::move(mails), target); });
+    }
+    showNotice(senderShown(*chosen) + QStringLiteral(" blijft voortaan in je inbox"));
+}
+
+std::optional<Folder> Session::inboxFolder(const MailSummary &mail) const
+{
+    const auto ref = ICloudMail::parse(mail.id);
+    const Folders &folders = ref ? m_icloudFolders.value(ref->user) : m_folders;
+    const auto found = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &each) { return each.kind == Folder::Kind::inbox; });
+    return found == folders.cend() ? std::nullopt : std::optional<Folder>(*found);
+}
+
+QCoro::Task<> Session::moveToFeedOnServer(Mails mails)
+{
+    if (mails.isEmpty())
+        co_return;
+    const QPointer<Session> self(this);
+    const Folder target = co_await tutaFeedFolder();
+    if (!self)
+        co_return;
+    co_await mail->move(mails, target);
+}
+
+QCoro::Task<> Session::moveToInboxOnServer(Mails mails, Folder inbox)
+{
+    if (mails.isEmpty())
+        co_return;
+    if (const auto account = accountOfFirst(mails)) {
+        co_await account->move(idsOf(mails), inbox);
+        co_return;
+    }
+    co_await mail->move(mails, inbox);
+}
+
+std::shared_ptr<ICloudMail> Session::accountOfFirst(const Mails &mails) const
+{
+    const auto ref = ICloudMail::parse(mails.first().id);
+    return ref ? icloudAccount(ref->user) : nullptr;
+}
+
+void Session::selectNextUnreadNewsletter()
+{
+    if (!m_selectedFolder || !m_selectedFolder->isFeed())
+        return;
+    const std::optional<Id> after = m_selectedMailIDs.size() == 1 ? std::optional<Id>(*m_selectedMailIDs.begin()) : std::nullopt;
+    if (const auto next = Feed::nextUnread(after, m_mails))
+        setSelectedMailIDs(IdSet{next->id});
+}
+
+bool Session::hasFeedFolder() const
+{
+    const auto isFeed = [](const Folder &folder) { return folder.isFeed(); };
+    if (std::any_of(m_folders.cbegin(), m_folders.cend(), isFeed))
+        return true;
+    for (const auto &folders : m_icloudFolders)
+        if (std::any_of(folders.cbegin(), folders.cend(), isFeed))
+            return true;
+    return false;
 }

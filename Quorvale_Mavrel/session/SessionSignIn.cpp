@@ -170,6 +170,8 @@ QCoro::Task<> Session::logout()
         fetchAheadTask->cancel();
         fetchAheadTask.reset();
     }
+    // The next account must not see this one's search.
+    endSearch();
 
     commitHeldAction();
     std::optional<QJsonObject> credentials;

@@ -20,7 +20,7 @@ MailListView::MailListView(Session &session, ContactPhotos &photos, QWidget *par
     setAccessibleName(QStringLiteral("Berichten"));
     setModel(m_model);
     setItemDelegate(m_delegate);
-    m_delegate->setPreviewLines(int(session.settings().integer(QStringLiteral("previewLines")).value_or(1)));
+    m_delegate->setPreviewLines(session.settings().previewLines());
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(!m_model->hasSnoozedRows());
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -41,6 +41,10 @@ MailListView::MailListView(Session &session, ContactPhotos &photos, QWidget *par
             setUniformItemSizes(!m_model->hasSnoozedRows());
     });
     connect(&m_session, &Session::selectionChanged, this, [this] { showSessionSelection(true); });
+    connect(&m_session.settings(), &Settings::changed, this, [this](const QString &key) {
+        if (key == Settings::previewLinesKey)
+            setPreviewLines(m_session.settings().previewLines());
+    });
     connect(&photos, &ContactPhotos::photoFound, m_model, &MailListModel::senderChanged);
     connect(this, &QWidget::customContextMenuRequested, this, &MailListView::openContextMenu);
     showSessionSelection(true);

@@ -23,7 +23,7 @@ public:
 
     // Fills the context menu over the selection; without a filler no menu opens.
     void setContextMenuFiller(std::function<void(QMenu &)> filler) { m_fillMenu = std::move(filler); }
-    // Reads "previewLines" and the fonts again and lays the rows out at once.
+    // Lays the rows out at once for this many preview lines; the view follows "previewLines".
     void setPreviewLines(int lines);
 
 protected:

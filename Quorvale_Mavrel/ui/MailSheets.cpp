@@ -1,7 +1,11 @@
 #include "ui/MailSheets.h"
 
 #include "session/Session.h"
+#include "ui/MainWindow.h"
+#include "ui/MavrelApp.h"
 #include "ui/Sheet.h"
+#include "ui/compose/ComposeView.h"
+#include "ui/palette/CommandPalette.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -78,13 +82,13 @@ void MailSheets::followCompose()
     if (m_compose)
         std::exchange(m_compose, nullptr)->dismiss();
     m_composeId = compose->id();
-    m_compose = open(QStringLiteral("Nieuw bericht"),
-                     summary({{QStringLiteral("Aan:"), compose->to}, {QStringLiteral("Onderwerp:"), compose->subject}},
-                             QStringLiteral("Annuleer")),
-                     [this] {
-                         m_compose = nullptr;
-                         m_session.setCompose(std::nullopt);
-                     });
+    auto *view = new ComposeView(m_session, *compose, m_window);
+    view->onClosed = [this] {
+        m_compose = nullptr;
+        m_session.setCompose(std::nullopt);
+    };
+    view->open();
+    m_compose = view;
 }
 
 void MailSheets::followSnooze()
@@ -110,12 +114,26 @@ void MailSheets::followPalette()
         }
         return;
     }
-    if (!m_palette)
-        m_palette = open(QStringLiteral("Opdrachten"), summary({}, QStringLiteral("Sluit")), [this] {
-            m_palette = nullptr;
-            m_session.setShowingPalette(false);
-            paletteDismissed();
-        });
+    if (m_palette)
+        return;
+    auto *palette = new CommandPalette(
+        m_session, [this](std::function<void()> run) { perform(std::move(run)); },
+        [this] {
+            if (m_palette)
+                m_palette->reject();
+        },
+        [this] { openSettings(); });
+    m_palette = open(QStringLiteral("Opdrachten"), palette, [this] {
+        m_palette = nullptr;
+        m_session.setShowingPalette(false);
+        paletteDismissed();
+    });
+}
+
+void MailSheets::openSettings()
+{
+    if (auto *main = qobject_cast<MainWindow *>(m_window->window()))
+        main->app().showSettings();
 }
 
 void MailSheets::perform(std::function<void()> run)

@@ -31,6 +31,7 @@ private:
     void followSnooze();
     void followPalette();
     void paletteDismissed();
+    void openSettings();
     Sheet *open(const QString &title, QWidget *content, std::function<void()> closed);
 
     Session &m_session;

@@ -15,6 +15,7 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow(MavrelApp &app, Session &session);
 
+    MavrelApp &app() const { return m_app; }
     RootView *root() const { return m_root; }
     MainMenus *menus() const { return m_menus; }
 

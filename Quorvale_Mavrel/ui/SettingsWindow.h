@@ -3,14 +3,18 @@
 #include <QWidget>
 
 class Session;
+class SettingsView;
 
-// The settings window, opened from "Instellingen…"; one instance, shown again when asked for.
+// The settings window, opened from "Instellingen…"; one instance while it is open, shown again
+// when asked for. Closing it ends it, with the views that may still await the session.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
 public:
     explicit SettingsWindow(Session &session, QWidget *parent = nullptr);
 
+    SettingsView *view() const { return m_view; }
+
 private:
-    Session &m_session;
+    SettingsView *m_view;
 };

@@ -4,6 +4,7 @@
 #include "ui/Icons.h"
 #include "ui/MavrelApp.h"
 #include "ui/body/MailPageSchemeHandler.h"
+#include "ui/platform/DialogFilePanels.h"
 #include "ui/platform/SingleInstance.h"
 #include "ui/platform/WebEngineEnvironment.h"
 
@@ -55,6 +56,7 @@ int main(int argc, char **argv)
 
     SessionEnvironment environment = SessionEnvironment::production();
     environment.notifier = std::make_shared<FreedesktopNotifier>(QDBusConnection::sessionBus(), *environment.clock);
+    environment.panels = std::make_shared<DialogFilePanels>();
     MavrelApp app(std::move(environment));
     QObject::connect(&instance, &SingleInstance::activated, &app, [&app](const QList<QUrl> &handed) {
         app.raiseMainWindow();

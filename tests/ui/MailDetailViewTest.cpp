@@ -1,6 +1,7 @@
 #include "WindowHarness.h"
 #include "support/RunTask.h"
 #include "ui/DetailColumn.h"
+#include "ui/LooksLikeNewsletterBar.h"
 #include "ui/Spinner.h"
 #include "ui/body/MailBodyView.h"
 #include "ui/body/MailPageSchemeHandler.h"
@@ -191,6 +192,43 @@ TEST_F(MailDetailViewTest, TheUnsubscribeControlFollowsThePartsOrder)
             EXPECT_TRUE(detail->bodyUnsubscribeLink()->toolTip().contains(QStringLiteral("lijst.voorbeeld.nl")));
         }
     }
+}
+
+TEST_F(MailDetailViewTest, TheNewsletterBarShowsWhereItApplies)
+{
+    MailDetails d = details(QStringLiteral("<p>x</p>"));
+    d.looksLikeNewsletter = true;
+    giveDetails(d, QStringLiteral("a"));
+    ASSERT_TRUE(MailDetailView::showsNewsletterBar(d, *detail->mail(), session().selectedFolder(), session().feed()));
+    LooksLikeNewsletterBar *bar = detail->newsletterBar();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->alwaysButton()->text(), QStringLiteral("Altijd voor Sanne && Co"));
+    // Above the privacy banner, in the body's column.
+    d.hasExternalContent = true;
+    giveDetails(d, QStringLiteral("a"));
+    EXPECT_EQ(detail->newsletterBar(), bar);
+    EXPECT_LT(bar->geometry().top(), detail->privacyBanner()->geometry().top());
+
+    // The sender asked to stay in the inbox: no bar.
+    Feed feed = session().feed();
+    feed.keepInInbox.insert(QStringLiteral("sanne@voorbeeld.nl"));
+    session().setFeed(feed);
+    drainEvents();
+    EXPECT_FALSE(detail->newsletterBar());
+    feed.keepInInbox.clear();
+    session().setFeed(feed);
+    drainEvents();
+    ASSERT_TRUE(detail->newsletterBar());
+
+    // Another mail gets a bar of its own; one that does not look like a newsletter none.
+    select(QStringLiteral("b"));
+    giveDetails(d, QStringLiteral("b"));
+    ASSERT_TRUE(detail->newsletterBar());
+    EXPECT_TRUE(detail->newsletterBar()->isVisible());
+    d.looksLikeNewsletter = false;
+    giveDetails(d, QStringLiteral("b"));
+    EXPECT_FALSE(detail->newsletterBar());
 }
 
 TEST_F(MailDetailViewTest, AttachmentChipsAndAFailedPreview)

@@ -1,8 +1,12 @@
 #include "ListFixtures.h"
+#include "ScreenshotFile.h"
 #include "ui/MailListView.h"
 #include "WindowHarness.h"
 #include "support/RunTask.h"
 #include "ui/body/MailPageSchemeHandler.h"
+#include "ui/MailSheets.h"
+#include "ui/Sheet.h"
+#include "ui/palette/CommandPalette.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -18,16 +22,6 @@ using Kind = Session::State::Kind;
 
 // The body view's pages are served on a scheme of their own, registered before the application.
 const bool pageSchemeRegistered = (MailPageSchemeHandler::registerScheme(), true);
-
-void save(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("MAVREL_SCREENSHOTS", QDir::tempPath());
-    ASSERT_TRUE(QDir().mkpath(folder));
-    // Let layouts, animations and the spinner settle into a frame.
-    QTest::qWait(400);
-    const QString file = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    ASSERT_TRUE(window.grab().save(file)) << file.toStdString();
-}
 
 TEST(Screenshots, LoginViewStates)
 {
@@ -198,6 +192,38 @@ TEST(Screenshots, MailDetail)
 
     session.setError(QStringLiteral("Geen verbinding met Tuta."));
     save(window.window(), QStringLiteral("detail-failed"));
+}
+
+// The command palette over a selected mail, with everything offered and then a typed query.
+TEST(Screenshots, CommandPalette)
+{
+    WindowHarness window;
+    window.start();
+    window.window().resize(1100, 700);
+    window.harness.signIn();
+    Session &session = window.session();
+    ASSERT_TRUE(waitUntil([&] { return session.state() == Kind::loggedIn && !session.folders().isEmpty(); }));
+    const auto folders = session.folders();
+    const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &f) { return f.kind == Folder::Kind::inbox; });
+    ASSERT_NE(inbox, folders.cend());
+    session.selectFolder(*inbox);
+    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList(); }));
+    const Id chosen = session.mails().at(1).id;
+    session.setSelectedMailIDs({chosen});
+    ASSERT_TRUE(waitUntil([&] {
+        window.harness.clock.advance(std::chrono::milliseconds(10));
+        return session.detailsFor() == chosen;
+    }));
+    session.setShowingPalette(true);
+    ASSERT_TRUE(waitUntil([&] { return window.root().mailView()->sheets()->palette() != nullptr; }));
+    Sheet *sheet = window.root().mailView()->sheets()->palette();
+    save(*sheet, QStringLiteral("palette"));
+    auto *palette = sheet->findChild<CommandPalette *>();
+    ASSERT_TRUE(palette);
+    QTest::keyClicks(palette->field(), QStringLiteral("proj"));
+    save(*sheet, QStringLiteral("palette-query"));
+    QTest::keyClicks(palette->field(), QStringLiteral("xyzzy"));
+    save(*sheet, QStringLiteral("palette-search-only"));
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "platform/Settings.h"
 
-Settings::Settings(const QString &file) : m_settings(std::make_unique<QSettings>(file, QSettings::IniFormat)) {}
+const QString Settings::previewLinesKey = QStringLiteral("previewLines");
+
+Settings::Settings(const QString &file, QObject *parent)
+    : QObject(parent), m_settings(std::make_unique<QSettings>(file, QSettings::IniFormat))
+{
+}
 
 std::optional<bool> Settings::boolean(const QString &key) const
 {
@@ -73,27 +78,44 @@ std::optional<qint64> Settings::integer(const QString &key) const
 
 void Settings::setBoolean(const QString &key, bool value)
 {
-    m_settings->setValue(key, value);
+    write(key, value);
 }
 
 void Settings::setStringList(const QString &key, const QStringList &value)
 {
-    m_settings->setValue(key, value);
+    write(key, value);
 }
 
 void Settings::setData(const QString &key, const QByteArray &value)
 {
-    m_settings->setValue(key, value);
+    write(key, value);
 }
 
 void Settings::setText(const QString &key, const QString &value)
 {
-    m_settings->setValue(key, value);
+    write(key, value);
 }
 
 void Settings::setInteger(const QString &key, qint64 value)
 {
+    write(key, value);
+}
+
+int Settings::previewLines() const
+{
+    const std::optional<qint64> lines = integer(previewLinesKey);
+    return lines && *lines >= 0 && *lines <= 2 ? int(*lines) : 1;
+}
+
+void Settings::setPreviewLines(int lines)
+{
+    setInteger(previewLinesKey, lines);
+}
+
+void Settings::write(const QString &key, const QVariant &value)
+{
     m_settings->setValue(key, value);
+    emit changed(key);
 }
 
 void Settings::sync()

@@ -1,13 +1,14 @@
 #include "ui/detail/MailDetailView.h"
 
 #include "session/Session.h"
+#include "ui/Avatar.h"
 #include "ui/Icons.h"
+#include "ui/LooksLikeNewsletterBar.h"
 #include "ui/Spinner.h"
 #include "ui/TextStyles.h"
 #include "ui/body/ExternalLink.h"
 #include "ui/body/MailBodyView.h"
 #include "ui/detail/AttachmentStrip.h"
-#include "ui/detail/AvatarPlaceholder.h"
 #include "ui/detail/PrivacyBanner.h"
 
 #include <QFrame>
@@ -48,12 +49,12 @@ QPushButton *linkButton(const QString &title, QWidget *parent)
 } // namespace
 
 MailDetailView::MailDetailView(Session &session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_avatar(new AvatarPlaceholder(36, this)), m_subject(plainLabel(this, true)),
+    : QWidget(parent), m_session(session), m_avatar(new Avatar(36, this)), m_subject(plainLabel(this, true)),
       m_sender(plainLabel(this, true)), m_date(plainLabel(this, false)),
       m_unsubscribe(linkButton(QStringLiteral("Afmelden voor deze nieuwsbrief"), this)),
       m_bodyUnsubscribe(linkButton(QStringLiteral("Afmelden via de link in de mail"), this)), m_to(new QLabel(this)),
       m_cc(new QLabel(this)), m_attachments(new AttachmentStrip(session, this)), m_content(new QStackedWidget(this)),
-      m_bodyPage(new QWidget), m_newsletterBar(new QWidget), m_banner(new PrivacyBanner)
+      m_bodyPage(new QWidget), m_banner(new PrivacyBanner)
 {
     setObjectName(QStringLiteral("mailDetail"));
     m_waiting = makeWaiting();
@@ -62,8 +63,7 @@ MailDetailView::MailDetailView(Session &session, QWidget *parent)
     auto *bodyLayout = new QVBoxLayout(m_bodyPage);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
-    m_newsletterBar->hide(); // the newsletter suggestion bar takes this place
-    bodyLayout->addWidget(m_newsletterBar);
+    // The newsletter suggestion bar, when one applies, goes first, above the banner.
     bodyLayout->addWidget(m_banner);
     m_content->addWidget(m_bodyPage);
     m_content->addWidget(m_waiting);
@@ -218,7 +218,7 @@ void MailDetailView::display(const MailSummary &mail)
     m_mail = mail;
     m_subject->setText(mail.subject.isEmpty() ? QStringLiteral("(geen onderwerp)") : mail.subject);
     m_sender->setText(senderText(mail));
-    m_avatar->setSender(mail.senderName, mail.senderAddress);
+    m_avatar->setPerson(mail.senderName, mail.senderAddress);
     m_date->setText(dateText(mail.received));
     refresh();
 }
@@ -287,6 +287,7 @@ void MailDetailView::refresh()
         m_attachments->display(details->attachments);
 
     const QString preview = mail.preview.value_or(QString());
+    showNewsletterBar(details && showsNewsletterBar(*details, mail, m_session.selectedFolder(), m_session.feed()));
     if (details) {
         const bool reading = m_session.selectedFolder() && m_session.selectedFolder()->isFeed();
         m_banner->setVisible(details->hasExternalContent && !m_allowRemoteContent);
@@ -305,4 +306,18 @@ void MailDetailView::refresh()
         m_loadingPreview->setVisible(!preview.isEmpty());
         m_content->setCurrentWidget(m_loading);
     }
+}
+
+// A bar belongs to one mail: another mail gets a bar of its own.
+void MailDetailView::showNewsletterBar(bool shown)
+{
+    if (m_newsletterBar && (!shown || m_newsletterBarFor != m_mail->id)) {
+        delete m_newsletterBar;
+        m_newsletterBar = nullptr;
+    }
+    if (!shown || m_newsletterBar)
+        return;
+    m_newsletterBar = new LooksLikeNewsletterBar(m_session, *m_mail, m_bodyPage);
+    m_newsletterBarFor = m_mail->id;
+    static_cast<QVBoxLayout *>(m_bodyPage->layout())->insertWidget(0, m_newsletterBar);
 }

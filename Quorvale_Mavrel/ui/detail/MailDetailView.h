@@ -11,7 +11,8 @@
 
 class AttachmentStrip;
 class QColor;
-class AvatarPlaceholder;
+class Avatar;
+class LooksLikeNewsletterBar;
 class MailBodyView;
 class PrivacyBanner;
 class QLabel;
@@ -58,6 +59,8 @@ public:
     QPushButton *bodyUnsubscribeLink() const { return m_bodyUnsubscribe; }
     AttachmentStrip *attachmentStrip() const { return m_attachments; }
     PrivacyBanner *privacyBanner() const { return m_banner; }
+    // The newsletter suggestion bar of the mail shown, while it applies.
+    LooksLikeNewsletterBar *newsletterBar() const { return m_newsletterBar; }
     MailBodyView *bodyView();
     QLabel *offlineLabel() const { return m_offline; }
     Spinner *waitingSpinner() const { return m_waitingSpinner; }
@@ -69,12 +72,13 @@ private:
     QWidget *makeHeader();
     QWidget *makeWaiting();
     QWidget *makeLoading();
+    void showNewsletterBar(bool shown);
 
     Session &m_session;
     std::optional<MailSummary> m_mail;
     bool m_allowRemoteContent = false;
 
-    AvatarPlaceholder *m_avatar;
+    Avatar *m_avatar;
     QLabel *m_subject;
     QLabel *m_sender;
     QLabel *m_date;
@@ -85,7 +89,8 @@ private:
     AttachmentStrip *m_attachments;
     QStackedWidget *m_content;
     QWidget *m_bodyPage;
-    QWidget *m_newsletterBar;
+    LooksLikeNewsletterBar *m_newsletterBar = nullptr; // made for the mail it offers to move
+    Id m_newsletterBarFor;
     PrivacyBanner *m_banner;
     MailBodyView *m_body = nullptr;
     QWidget *m_waiting;
