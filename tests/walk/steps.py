@@ -1,6 +1,8 @@
 """The steps of the walk, in order. Each acts only through X input, reads the window only through
 AT-SPI and checks the other side with its own tools; each check polls within its limit."""
+import json
 import os
+import subprocess
 import sys
 import time
 
@@ -18,7 +20,19 @@ HOLD = 10  # seconds a removal is held behind its notice before it reaches the s
 # The menu shortcuts: Command is Ctrl, Control is Meta (the Super key under X).
 ARCHIVE_KEYS = "ctrl+super+a"
 QUIT_KEYS = "ctrl+q"
+PALETTE_KEYS = "ctrl+k"
+MAILTO_ADDRESS = "iemand@voorbeeld.nl"
+MAILTO = "mailto:" + MAILTO_ADDRESS
+TUTA_NEWSLETTERS = {"Fietsbond Nieuws", "Boekhandel De Vries", "Weekblad Tech"}
 TUTA_FOLDERS = ["Inbox", "Nieuwsbrieven", "Verzonden", "Archief", "Prullenbak", "Meer"]
+
+
+def curl(url, *options):
+    """The status and body of one request to the feed server."""
+    result = subprocess.run(["curl", "-s", "-o", "-", "-w", "\n%{http_code}", *options, url],
+                            capture_output=True, text=True, timeout=30)
+    body, _, status = result.stdout.rpartition("\n")
+    return int(status or 0), body
 
 
 def check(condition, what):
@@ -104,8 +118,7 @@ class Walk:
 
     def read_mail(self, step):
         # The mail the program chose at login is read by now, so the counter only moves for ours.
-        wait_until("the first mail is selected and read",
-                   lambda: any(not unread(row.name) for row in self.window.selected_rows()))
+        self.wait_for_chosen_mail_read()
         target = next(row for row in self.window.rows() if unread(row.name) and not row.selected())
         mail = strip_unread(target.name)
         before = self.window.counter("Inbox")
@@ -145,6 +158,79 @@ class Walk:
         wait_until("the archive folder is shown", lambda: self.window.list_title() == "Archief")
         wait_until("the mail is listed in the archive", lambda: self.window.has_row(mail),
                    seen=lambda: self.window.row_names()[:5])
+
+    def palette(self, step):
+        mail = self.read
+        wait_until("the archived mail is the selection", lambda: [strip_unread(row.name) for row in self.window.selected_rows()] == [mail])
+        check(not unread(self.window.row(mail).name), "the mail is read before the palette marks it")
+        self.focus()
+        self.input.key(PALETTE_KEYS)
+        wait_until("the palette opens", lambda: self.window.dialog("Opdrachten").find("text", "Wat wil je doen?"))
+        self.input.type("ongelezen")
+        wait_until('"Markeer als ongelezen" is the chosen command',
+                   lambda: [row.name for row in self.window.dialog("Opdrachten").find("list", "Opdrachten").children()
+                            if row.selected()] == ["Markeer als ongelezen"],
+                   seen=lambda: [row.name for row in self.window.dialog("Opdrachten").find("list", "Opdrachten").children()])
+        step.shot("chosen")
+        self.input.key("Return")
+        wait_until("the palette closes", lambda: not self.window.has_dialog("Opdrachten"))
+        wait_until("the row turns unread", lambda: unread(self.window.row(mail).name))
+
+    def feed(self, step):
+        check(os.stat(self.endpoint).st_mode & 0o777 == 0o600, "the endpoint file is 0600")
+        with open(self.endpoint) as endpoint:
+            published = json.load(endpoint)
+        base = "http://127.0.0.1:%d/feed/items" % published["port"]
+        token = ["-H", "Authorization: Bearer " + published["token"]]
+        status, body = curl(base, *token)
+        check(status == 200, "GET /feed/items answers %d" % status)
+        items = json.loads(body)
+        authors = {item["author"] for item in items}
+        check(TUTA_NEWSLETTERS <= authors, "the feed lists the Tuta newsletters: %s" % sorted(authors))
+        status, body = curl(base)
+        check(status == 401, "without the token GET /feed/items answers %d" % status)
+
+        self.input.click(self.window.sidebar_row("Nieuwsbrieven"))
+        wait_until("the newsletter folder is shown", lambda: self.window.list_title() == "Nieuwsbrieven")
+        # The row the program chose is read by now, so only the feed's read can turn ours.
+        self.wait_for_chosen_mail_read()
+        item = wait_until("an unread newsletter of the feed is in the window", lambda: next(
+            (each for each in items if each["unread"] and self.unread_row(each["author"], each["title"])), None))
+        mail = "%s, %s" % (item["author"], item["title"])
+        # An item's id is its two path pieces joined by "/".
+        status, body = curl("%s/%s/read" % (base, item["id"]), *token, "-X", "POST",
+                            "-H", "Content-Type: application/json", "--data", '{"read": true}')
+        check(status == 200 and json.loads(body) == {"ok": True}, "POST read answers %d %s" % (status, body))
+        wait_until("its row turns read", lambda: not unread(self.window.row(mail).name))
+
+    def unread_row(self, author, title):
+        """Whether an unread row of this mail is shown and not selected."""
+        return any(row.name == "%s%s, %s" % ("Ongelezen, ", author, title) and not row.selected()
+                   for row in self.window.rows())
+
+    def wait_for_chosen_mail_read(self):
+        wait_until("the mail the program chose is selected and read",
+                   lambda: any(not unread(row.name) for row in self.window.selected_rows()))
+
+    def mailto(self, step):
+        self.input.click(self.window.sidebar_row("Inbox"))
+        wait_until("the inbox is shown with a selected mail",
+                   lambda: self.window.list_title() == "Inbox" and self.window.selected_rows())
+        wait_until("archiving is on", lambda: self.window.toolbar_button("Archiveer").enabled())
+        log = self.record.path("program-second.log")
+        self.record.program_logs.append(("program-second", log))
+        second = Program(self.options.program, [MAILTO], program_environment(self.environment), log)
+        status = second.wait_ended("the second process ends")
+        check(status == 0, "the second process ended with status %s" % status)
+        wait_until('the first window opens "Nieuw bericht"', lambda: self.window.dialog("Nieuw bericht"))
+        wait_until("it is addressed to the mailto URL's address",
+                   lambda: self.window.dialog("Nieuw bericht").find("text", "Aan").text() == MAILTO_ADDRESS,
+                   seen=lambda: self.window.dialog("Nieuw bericht").find("text", "Aan").text())
+        wait_until("archiving is off while it is open", lambda: not self.window.toolbar_button("Archiveer").enabled())
+        step.shot("compose")
+        self.input.click(self.window.dialog("Nieuw bericht").find("push button", "Annuleer"))
+        wait_until("the compose window closes unsent", lambda: not self.window.has_dialog("Nieuw bericht"))
+        wait_until("archiving is on again", lambda: self.window.toolbar_button("Archiveer").enabled())
 
     def start_from_cache(self, step):
         self.quit("the program ends on its quit shortcut")
@@ -196,6 +282,9 @@ class Walk:
             (1, "first-start", 'first start: "Tuta starten…", a wrong password refused, the demo login reaches the three columns', self.first_start),
             (2, "read-mail", "an unread Tuta mail clicked: its body shows, the row turns read, the inbox counter drops by one", self.read_mail),
             (3, "archive-undo", "archived and undone, archived again: after the hold it is in the archive folder", self.archive_with_undo),
+            (9, "palette", 'the palette: its shortcut, "ongelezen", Return: the selected mail turns unread', self.palette),
+            (10, "feed", "the feed read by curl: endpoint 0600, the Tuta newsletters with the token, 401 without, a read that the window shows", self.feed),
+            (11, "mailto", "a second start with a mailto URL: a compose window addressed to it, the second process ends, closed unsent", self.mailto),
             (13, "start-from-cache", "started again: the first read holds the restored list, no login view, the session resumes", self.start_from_cache),
             (14, "log-out", "logged out: the login view, the endpoint gone; started again, nothing of the demo mailbox", self.log_out),
         ]
