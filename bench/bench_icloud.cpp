@@ -1,8 +1,11 @@
 // The iCloud account against a real Dovecot started for the run: the list of the newest 50 of
 // 10,000 messages, and opening 1 MB mails with two attachments (outline plus details, cleaned by
-// the stand-in web client in a real hidden web view). As root, on one line:
+// the stand-in web client in a real hidden web view), also through the session's icloudDetails.
+// As root, on one line:
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QTWEBENGINE_DISABLE_SANDBOX=1
 //   build/bench/mavrel_bench --benchmark_filter=icloud
+#include "BenchEnvironment.h"
+#include "Session.h"
 #include "async/Sleep.h"
 #include "icloud/ICloudMail.h"
 #include "support/RunTask.h"
@@ -211,5 +214,71 @@ void icloudOpenLargeMail(benchmark::State &state)
     state.counters["details_median_ms"] = median(details);
 }
 BENCHMARK(icloudOpenLargeMail)->Iterations(2 * largeMails)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The session's icloudDetails beside the account's own outline and details, with the web client
+// ready: what the session adds is the account lookup, the worker check and the measure. Each
+// opening takes the next large mail, on two accounts of their own so that neither finds it
+// cached, in turns that alternate which goes first.
+void icloudSessionDetails(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    SessionEnvironment environment = benchEnvironment(dir);
+    environment.icloudServer = BenchServer::shared().server;
+    Session session(environment);
+    const QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!session.workerReady() && !deadline.hasExpired())
+        runTask(Async::sleepFor(std::chrono::milliseconds(20)));
+    if (!session.workerReady()) {
+        state.SkipWithError("the web client did not start");
+        return;
+    }
+    const auto own = BenchServer::shared().account();
+    session.setICloudAccounts({BenchServer::shared().account()});
+    std::vector<double> owns, sessions;
+    quint32 uid = 0;
+    bool sessionFirst = false;
+    const auto open = [&] {
+        uid = uid % largeMails + 1;
+        MailSummary mail;
+        mail.id = ICloudMail::mailId(user, QStringLiteral("Archive"), uid);
+        const auto viaAccount = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const MailDetails shown = runTask(ICloudMail::details(runTask(own->outline(mail.id)), mail.id, *session.bridge));
+            owns.push_back(milliseconds(timer));
+            return shown;
+        };
+        const auto viaSession = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            const MailDetails shown = runTask(session.icloudDetails(mail, false));
+            sessions.push_back(milliseconds(timer));
+            return shown;
+        };
+        sessionFirst = !sessionFirst;
+        if (sessionFirst) {
+            const MailDetails shown = viaSession();
+            viaAccount();
+            return shown;
+        }
+        viaAccount();
+        return viaSession();
+    };
+    open(); // warm-up: connections, LOGIN, the page's first sanitizer runs
+    owns.clear();
+    sessions.clear();
+    for (auto _ : state) {
+        const MailDetails shown = open();
+        state.SetIterationTime(sessions.back() / 1000);
+        if (shown.attachments.size() != 2 || !shown.htmlWithoutTrackers) {
+            state.SkipWithError("the mail was not cleaned or lost its attachments");
+            return;
+        }
+    }
+    state.counters["session_median_ms"] = median(sessions);
+    state.counters["account_median_ms"] = median(owns);
+    state.counters["added_median_ms"] = median(sessions) - median(owns);
+}
+BENCHMARK(icloudSessionDetails)->Iterations(2 * largeMails)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

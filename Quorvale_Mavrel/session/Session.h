@@ -21,10 +21,12 @@
 #include "model/Measure.h"
 #include "model/NetworkWatch.h"
 #include "model/PendingChanges.h"
+#include "model/QuoteDateStyle.h"
 #include "model/SentMail.h"
 #include "model/SentRecipients.h"
 #include "model/SnoozeStore.h"
 #include "support/Date.h"
+#include "protocols/OutgoingMail.h"
 #include "tuta/LiveUpdate.h"
 #include "tuta/TutaBridge.h"
 #include "tuta/TutaMail.h"
@@ -35,18 +37,21 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
 class Badge;
 class BodyStore;
 class FeedServer;
+class QNetworkAccessManager;
 class Settings;
 class WakeWatch;
 
@@ -251,10 +256,11 @@ public:
     void setICloudUnread(Counters counters);
     const Texts &icloudErrors() const { return m_icloudErrors; }
     void setICloudErrors(Texts errors);
-    std::unique_ptr<Clock::Alarm> icloudPoll; // the repeating poll
-    QHash<QString, std::shared_ptr<ICloudWatcher>> icloudWatchers; // by iCloud address
-    QHash<QString, Task> icloudChangeTasks; // debounce of pushed changes, by iCloud address
-    QHash<QString, quint32> icloudSeenUID; // highest inbox UID announced, by iCloud address
+    std::unique_ptr<Clock::Alarm> icloudPoll; // the next tick of the poll, re-armed at each tick
+    // By iCloud address; each one is stopped before it goes, or its loop would run on.
+    std::map<QString, std::unique_ptr<ICloudWatcher>> icloudWatchers;
+    QHash<QString, CancelToken> icloudChangeTasks; // debounce of pushed changes, by iCloud address
+    QHash<QString, quint32> icloudSeenUID; // highest inbox UID taken into account, by iCloud address
     std::unique_ptr<TutaBridge> bridge;
     std::unique_ptr<TutaMail> mail;
     std::shared_ptr<Notifier> notifier;
@@ -512,10 +518,9 @@ public:
     void unsubscribe();
     QCoro::Task<> unsubscribeConfirmed();
     // The RFC 8058 request; throws on a network failure or a status outside 200 to 299.
-    QCoro::Task<> unsubscribeOneClick(QUrl url);
+    QCoro::Task<> unsubscribeOneClick(QUrl url, std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // The unsubscribe mail of a mailto target.
     static Compose unsubscribeMessage(const QUrl &mailto);
-    std::chrono::milliseconds oneClickTimeout = std::chrono::seconds(60);
 
     bool canUndoSend() const;
 
@@ -525,13 +530,40 @@ public:
     QCoro::Task<> makeThingsTask();
     QCoro::Task<> openMailLink(Id mailId);
 
-    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudDetails.cpp)
+    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudRouting.cpp,
+    // ---- SessionICloudRefresh.cpp, SessionICloudPush.cpp, SessionICloudFiling.cpp,
+    // ---- SessionICloudDetails.cpp)
 
+    // The keychain's accounts, once, with their folder loads, watchers and the poll.
     void startICloud();
+    // Verifies and adds the account; nothing on success, else the text to show.
+    QCoro::Task<std::optional<QString>> addICloudAccount(QString user, QString password);
+    // The account and everything kept for it: watcher, keychain item, counters, cache, bodies.
+    QCoro::Task<> removeICloudAccount(QString user);
+    // The account's folders, then a refresh of it and the wake of snoozed mails.
+    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
+    // Unread counters and the newest inbox mails: announces new mail, files newsletters and
+    // reloads the shown list when it shows the account and the refresh changed it.
+    QCoro::Task<> refreshICloud(std::shared_ptr<ICloudMail> account, bool reloadList);
+    void startICloudWatcher(const std::shared_ptr<ICloudMail> &account);
+    // A push of the account's watcher: one refresh after half a second without another.
+    void icloudChanged(const QString &user);
+    // (Re)arms the poll, replacing any armed one.
+    void startICloudPoll();
+    // Refreshes every account, or loads its folders when they are not known, one after another.
+    QCoro::Task<> pollICloud();
+    // New watchers for every account, then the accounts caught up one after another.
     void reconnectICloud();
     void stopICloudWatchers();
-    void openICloudLink(const MailLink::ICloudTarget &target);
+    // Moves the newsletters among the mails into their account's newsletter folder.
+    QCoro::Task<> fileICloudNewsletters(Mails mails);
+    // The mails by the address in their ids, each list in input order; "" for other ids.
+    static std::map<QString, Mails> groupByICloudAccount(const Mails &mails);
+    // Trusted besides the system's certificates by every iCloud connection and one-click post.
+    const QList<QSslCertificate> &trustedCertificates() const;
     std::shared_ptr<ICloudMail> icloudAccount(const std::optional<QString> &user) const;
+    // The known folders of the account that holds the mail id; empty for any other id.
+    Folders icloudFoldersOfMail(const Id &mailId) const;
     // The known archive or trash folder of the account that holds the mail.
     std::optional<Folder> icloudArchive(const MailSummary &mail) const;
     std::optional<Folder> icloudTrash(const MailSummary &mail) const;
@@ -540,7 +572,18 @@ public:
     bool selectionIsICloud() const;
     QCoro::Task<Mails> icloudMails(Folder folder);
     qint64 icloudInboxUnread() const;
+
+    // ---- iCloud details, attachments, links and sending (SessionICloudDetails.cpp,
+    // ---- SessionICloudLinks.cpp, SessionICloudSending.cpp, SessionAttachmentFiles.cpp)
+
+    // Fetched from the account and cleaned by the web client, once that is ready (10 s at most).
     QCoro::Task<MailDetails> icloudDetails(MailSummary mail, bool images);
+    // Opens the linked mail once signed in with the account's folders known; parks it until then.
+    void openICloudLink(const MailLink::ICloudTarget &target, const QUrl &url);
+    // The account's folder of that name, created when missing and added to its known folders.
+    QCoro::Task<Folder> ensureICloudFolder(QString name, std::shared_ptr<ICloudMail> account);
+    // The date of a quoted original's header line, in the user's locale and time zone now.
+    static QuoteDateStyle quoteDateFormat() { return QuoteDateStyle(); }
 
     // ---- Newsletters, snooze and search (SessionNewsletters.cpp, SessionSnooze.cpp)
 
@@ -821,11 +864,40 @@ private:
     // iCloud
     // ================================================================================
 
-    // The account's folders, then its unread counters.
-    QCoro::Task<> loadICloudFolders(std::shared_ptr<ICloudMail> account);
-    QCoro::Task<> refreshICloudCounts(std::shared_ptr<ICloudMail> account);
+    // A new account object for the address, on the session's server, clock and certificates.
+    std::shared_ptr<ICloudMail> makeICloudAccount(const QString &user, const QString &password) const;
+    // Whether this very account object is still one of the session's: work that resumes after
+    // an await writes nothing for an account removed meanwhile.
+    bool holdsICloudAccount(const std::shared_ptr<ICloudMail> &account) const;
+    // What one operation of the account gives; none when it failed (noted as the account's
+    // error) or when the account was removed while it ran.
+    template<typename T>
+    QCoro::Task<std::optional<T>> icloudStep(std::shared_ptr<ICloudMail> account, QCoro::Task<T> step, const char *failureLog);
     // Keeps the account's error text for its sidebar section and logs it.
     void noteICloudFailure(const QString &user, const QString &text, const char *logFormat);
+    // Whether a refresh of the account reloads the shown list; `changed` when it saw a newer
+    // mail or other counters.
+    bool icloudRefreshReloads(const ICloudMail &account, bool reloadList, bool changed) const;
+    // Announces the fetched inbox mails above the seen UID and fetches their bodies ahead.
+    void announceNewICloudMail(const QString &user, const Mails &fetched);
+    QCoro::Task<> pushedRefresh(QString user, CancelToken token);
+
+    QSet<QString> m_icloudAdding; // lower-cased addresses whose add waits in verify()
+
+    // ---- iCloud details, links and sending
+
+    QCoro::Task<> openICloudMail(std::shared_ptr<ICloudMail> account, MailLink::ICloudTarget target, Folders folders);
+    // The Message-ID of the mail answered or forwarded, from its own account; none when unknown.
+    QCoro::Task<std::optional<QString>> originalMessageId(Compose compose);
+    // The send task: the 10-second wait, then the submission; nothing once undone. `now` ends
+    // the wait at quit.
+    QCoro::Task<> submitICloudLater(std::shared_ptr<ICloudMail> account, OutgoingMail outgoing, std::optional<Id> original,
+        Compose compose, CancelToken token, CancelToken now);
+    // Clears the send's undo notice 10 s on, unless another notice replaced it.
+    QCoro::Task<> endICloudSendNotice(QUuid notice);
+
+    QList<Task> m_icloudSends; // waiting or submitting, so a quit can send and await them all
+    CancelToken m_icloudSendNow; // cancelled at quit: every waiting send goes at once
 
 
     // ================================================================================
@@ -857,7 +929,6 @@ private:
     void closeCompose(QUuid sent);
     // Opens a message taken back, after the compose window that is open now, if any.
     void reopen(const Compose &message);
-    QCoro::Task<> submitICloudLater(std::shared_ptr<ICloudMail> account, Compose compose, CancelToken token);
 
     std::optional<Compose> m_reopenAfterCompose;
     bool m_reopenConnected = false;
@@ -868,5 +939,9 @@ private:
         QUrl url;
     };
     std::optional<UnsubscribeRequest> m_unsubscribeAsked;
+    QNetworkAccessManager *m_oneClickNetwork = nullptr; // made at the first request, a child of the session
+    QList<QSslCertificate> m_oneClickTrusted; // what its kept connections were verified against
+    // What the one-click request trusts besides the system's: the "trustedCAFile" setting.
+    QList<QSslCertificate> oneClickCertificates() const;
 
 };

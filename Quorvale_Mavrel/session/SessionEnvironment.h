@@ -17,6 +17,7 @@
 class Badge;
 class FilePanels;
 class Notifier;
+class Settings;
 
 // Everything a session takes from its surroundings, so that it needs no globals: tests build
 // one over temporary folders, a manual clock and recording platform objects.
@@ -32,7 +33,7 @@ struct SessionEnvironment {
     std::function<Date()> wallClock = &Date::now;
     std::optional<QString> feedEndpointFile; // none: the feed server publishes nowhere
     std::function<std::unique_ptr<NetworkWatch::PathSource>()> pathSource = &NetworkWatch::systemSource;
-    ICloudServer icloudServer;
+    ICloudServer icloudServer; // every iCloud account's servers and extra trusted certificates
     std::shared_ptr<Badge> badge;
     std::shared_ptr<Notifier> notifier;
     std::optional<QDBusConnection> wakeBus; // where logind reports a wake; none: not watched
@@ -43,6 +44,13 @@ struct SessionEnvironment {
 
     // The standard locations of this user; the badge and notifier come from the program.
     static SessionEnvironment production();
+
+    // The iCloud servers as the settings name them by role ("icloudIMAPHost", "icloudIMAPPort",
+    // "icloudSMTPHost", "icloudSMTPPort"), the public service where they are absent, with the
+    // certificates of the PEM file "trustedCAFile" trusted besides the system's.
+    static ICloudServer icloudServerFrom(const Settings &settings);
+    // The PEM certificates of "trustedCAFile", trusted besides the system's; none when unset.
+    static QList<QSslCertificate> trustedCertificatesFrom(const Settings &settings);
 
     // The web folder when it holds no start page: the program cannot start without it.
     std::optional<QString> missingWebFolder() const;

@@ -100,7 +100,7 @@ void Session::open(const QUrl &url)
         return;
     }
     if (const auto target = MailLink::icloudTarget(url)) {
-        openICloudLink(*target);
+        openICloudLink(*target, url);
         return;
     }
     if (const auto mailId = MailLink::mailId(url)) {

@@ -9,8 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int workerChecks = 100;
-constexpr auto workerPoll = 100ms;
+constexpr auto workerWait = 10s;
 
 } // namespace
 
@@ -23,10 +22,22 @@ QCoro::Task<MailDetails> Session::icloudDetails(MailSummary summary, bool images
         throw IMAPClient::Failure(QStringLiteral("iCloud-account niet gevonden"));
 
     // The sanitizer runs in the web client; after ten seconds without it, its own failure speaks.
-    for (int check = 0; check < workerChecks && !m_workerReady; ++check) {
-        co_await Async::sleepFor(workerPoll, m_lifetime, clock());
-        if (!self)
+    if (!m_workerReady) {
+        const CancelToken ready;
+        const QMetaObject::Connection readied = connect(this, &Session::workerReadyChanged, this, [this, ready] {
+            if (m_workerReady)
+                ready.cancel();
+        });
+        const CancelToken lifetime = m_lifetime;
+        const quint64 onEnd = lifetime.onCancel([ready] { ready.cancel(); });
+        try {
+            co_await Async::sleepFor(workerWait, ready, clock());
+        } catch (const CancelledError &) {
+        }
+        lifetime.removeCallback(onEnd);
+        if (!self || lifetime.isCancelled())
             throw CancelledError();
+        disconnect(readied);
     }
 
     const Measure measure("icloud details", clock());

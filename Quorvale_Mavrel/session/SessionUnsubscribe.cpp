@@ -3,14 +3,17 @@
 #include "Session.h"
 
 #include "ErrorText.h"
+#include "platform/Settings.h"
 #include "platform/UrlOpener.h"
 #include "support/Logging.h"
+#include "support/NetworkError.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QCoroNetworkReply>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QUrlQuery>
 
 namespace {
@@ -25,6 +28,27 @@ QString firstItem(const QUrlQuery &query, const QString &name)
             return value.isEmpty() ? unsubscribeWord : value;
     }
     return unsubscribeWord;
+}
+
+// The transport failure as the other connections of the program name it.
+NetworkError oneClickTransportError(QNetworkReply::NetworkError error, const QList<QSslError> &tlsErrors)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return NetworkError::fromSocket(QAbstractSocket::ConnectionRefusedError);
+    case QNetworkReply::RemoteHostClosedError: return NetworkError::closed();
+    case QNetworkReply::HostNotFoundError: return NetworkError::fromSocket(QAbstractSocket::HostNotFoundError);
+    // The transfer time-out aborts the reply, and nothing else here does.
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: return NetworkError::timeout();
+    case QNetworkReply::SslHandshakeFailedError: return NetworkError::fromTls(tlsErrors);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return NetworkError::fromSocket(QAbstractSocket::ProxyProtocolError);
+    default: return NetworkError::fromSocket(QAbstractSocket::NetworkError);
+    }
 }
 
 } // namespace
@@ -100,18 +124,39 @@ QCoro::Task<> Session::unsubscribeConfirmed()
     showNotice(QStringLiteral("Afgemeld bij ") + (asked.mail.senderName.isEmpty() ? asked.mail.senderAddress : asked.mail.senderName));
 }
 
-QCoro::Task<> Session::unsubscribeOneClick(QUrl url)
+QCoro::Task<> Session::unsubscribeOneClick(QUrl url, std::chrono::milliseconds timeout)
 {
-    QNetworkAccessManager network;
+    if (!m_oneClickNetwork)
+        m_oneClickNetwork = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    request.setTransferTimeout(int(oneClickTimeout.count()));
-    const QByteArray body = QByteArrayLiteral("List-Unsubscribe=One-Click");
-    std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    request.setTransferTimeout(int(timeout.count()));
+    const QList<QSslCertificate> trusted = oneClickCertificates();
+    // Kept connections were verified against the certificates trusted then.
+    if (trusted != m_oneClickTrusted) {
+        m_oneClickNetwork->clearConnectionCache();
+        m_oneClickTrusted = trusted;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(trusted);
+    request.setSslConfiguration(tls);
+    const QPointer<Session> self(this);
+    std::unique_ptr<QNetworkReply> reply(m_oneClickNetwork->post(request, QByteArrayLiteral("List-Unsubscribe=One-Click")));
+    QList<QSslError> tlsErrors;
+    connect(reply.get(), &QNetworkReply::sslErrors, reply.get(), [&tlsErrors](const QList<QSslError> &errors) { tlsErrors = errors; });
     co_await qCoro(reply.get()).waitForFinished();
+    if (!self)
+        throw CancelledError();
+    // Qt reports a 404 as an error too: an HTTP status, whatever it is, decides first.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-        throw DescribedError(reply->errorString());
-    if (status < 200 || status > 299)
-        throw DescribedError(QStringLiteral("Afmelden mislukt (") + QString::number(status) + u')');
+    if (status >= 200 && status <= 299)
+        co_return;
+    if (status != 0 || reply->error() == QNetworkReply::NoError)
+        throw IMAPClient::Failure(QStringLiteral("Afmelden mislukt (") + QString::number(status) + u')');
+    throw oneClickTransportError(reply->error(), tlsErrors);
+}
+
+QList<QSslCertificate> Session::oneClickCertificates() const
+{
+    return SessionEnvironment::trustedCertificatesFrom(settings());
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# dovecot.sh start DIR USER...: a Dovecot IMAP server with TLS on a free loopback port, run from
-# DIR, with one mail user per USER (password "pw-" + USER) and iCloud-like special-use mailboxes.
+# dovecot.sh start DIR USER[:PASSWORD]...: a Dovecot IMAP server with TLS on a free loopback
+# port, run from DIR, with one mail user per USER (password PASSWORD, or "pw-" + USER without
+# one) and iCloud-like special-use mailboxes.
 # Writes DIR/port and DIR/ca.pem for the tests, and returns once the greeting is ready. The
 # server's own files live in a folder under /tmp that its unprivileged processes can reach
 # whatever the permissions above DIR are.
@@ -38,8 +39,11 @@ port="$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.
 
 : > "$server/passwd"
 rawlog=""
-for user in "$@"; do
-    echo "$user:{PLAIN}pw-$user:::::" >> "$server/passwd"
+for entry in "$@"; do
+    user="${entry%%:*}"
+    password="pw-$user"
+    [ "$entry" != "$user" ] && password="${entry#*:}"
+    echo "$user:{PLAIN}$password:::::" >> "$server/passwd"
     if [ "${MAVREL_DOVECOT_RAWLOG:-}" = 1 ]; then
         mkdir -p "$server/rawlog/$user"
         rawlog="rawlog_dir = $server/rawlog/%u"

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """A submission server for the tests: STARTTLS required, AUTH PLAIN over TLS only.
 
-smtp_server.py start DIR   makes certificates in DIR, starts the server in the background on a
-                           free loopback port and writes DIR/server.json (port, spool, ca).
-smtp_server.py stop DIR    stops it.
+smtp_server.py start DIR [PASSWORD]   makes certificates in DIR, starts the server in the
+                                      background on a free loopback port and writes
+                                      DIR/server.json (port, spool, ca).
+smtp_server.py stop DIR               stops it.
 
 Each accepted message is written to DIR/spool as N.json (envelope) and N.eml (the bytes as
-received, dot-stuffing undone). Logins: any user with the password "geheim". Recipients whose
-address begins with "refuse" are refused with 550.
+received, dot-stuffing undone). Logins: any user with PASSWORD, "geheim" when none is given, so
+that the IMAP users of a test can share their password with it. Recipients whose address begins
+with "refuse" are refused with 550.
 """
 import json
 import os
@@ -19,7 +21,7 @@ import sys
 import threading
 import time
 
-PASSWORD = b"geheim"
+DEFAULT_PASSWORD = "geheim"
 
 
 def free_port():
@@ -52,13 +54,15 @@ class Handler:
         return "250 2.0.0 bewaard"
 
 
-def authenticator(server, session, envelope, mechanism, auth_data):
-    from aiosmtpd.smtp import AuthResult
-    ok = mechanism == "PLAIN" and auth_data.password == PASSWORD
-    return AuthResult(success=ok, handled=False)
+def authenticator_for(password):
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        from aiosmtpd.smtp import AuthResult
+        ok = mechanism == "PLAIN" and auth_data.password == password
+        return AuthResult(success=ok, handled=False)
+    return authenticator
 
 
-def serve(folder):
+def serve(folder, password=DEFAULT_PASSWORD):
     from aiosmtpd.controller import Controller
     spool = os.path.join(folder, "spool")
     os.makedirs(spool, exist_ok=True)
@@ -66,7 +70,8 @@ def serve(folder):
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
     port = free_port()
     controller = Controller(Handler(spool), hostname="127.0.0.1", port=port, tls_context=context,
-                            require_starttls=True, authenticator=authenticator, auth_require_tls=True,
+                            require_starttls=True, authenticator=authenticator_for(password.encode()),
+                            auth_require_tls=True,
                             auth_exclude_mechanism=["LOGIN"])
     controller.start()
     info = {"port": port, "spool": spool, "ca": os.path.join(folder, "ca.pem")}
@@ -79,7 +84,7 @@ def serve(folder):
     controller.stop()
 
 
-def start(folder):
+def start(folder, password=DEFAULT_PASSWORD):
     os.makedirs(folder, exist_ok=True)
     stop(folder)
     if os.path.exists(os.path.join(folder, "server.json")):
@@ -87,7 +92,7 @@ def start(folder):
     here = os.path.dirname(os.path.abspath(__file__))
     subprocess.run([os.path.join(here, "make-certs.sh"), folder], check=True)
     log = open(os.path.join(folder, "server.log"), "w")
-    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder],
+    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder, password],
                              stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
     with open(os.path.join(folder, "server.pid"), "w") as pid:
         pid.write(str(child.pid))
@@ -112,5 +117,5 @@ def stop(folder):
 
 
 if __name__ == "__main__":
-    action, folder = sys.argv[1], sys.argv[2]
-    {"start": start, "stop": stop, "serve": serve}[action](folder)
+    action, folder, extra = sys.argv[1], sys.argv[2], sys.argv[3:]
+    {"start": start, "stop": stop, "serve": serve}[action](folder, *extra)
