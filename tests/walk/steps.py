@@ -7,6 +7,7 @@ import sys
 import time
 
 from mailwindow import MailWindow, strip_unread, unread
+from peers import Peers
 from poll import CheckFailed, NotYet, holds_throughout, wait_until
 from program import Program, program_environment
 from record import Record, StepFailed, colours_in
@@ -52,6 +53,8 @@ class Walk:
         self.window = None
         self.runs = 0
         self.read = None  # the mail read in step 2, archived in step 3
+        self.desktop = None
+        self.peers = Peers(options.peers) if options.peers else None
         self.endpoint = os.path.join(self.environment["XDG_RUNTIME_DIR"], "nl.quorvale.mavrel.shared", "mavrel-feed.json")
 
     # The program.
@@ -289,10 +292,18 @@ class Walk:
             (14, "log-out", "logged out: the login view, the endpoint gone; started again, nothing of the demo mailbox", self.log_out),
         ]
 
+    def build_world(self, step):
+        self.desktop = Desktop(self.record.path("world"), self.environment)
+        if self.peers is not None:
+            self.peers.seed()
+            subjects = self.peers.subjects("INBOX")
+            check(len(subjects) == len(self.peers.seeded), "Dovecot holds the seeded mails: %s" % subjects)
+            self.peers.write_settings(self.environment["XDG_CONFIG_HOME"], os.path.join(self.environment["HOME"], "walk-ca.pem"))
+
     def run(self):
-        desktop = None
         try:
-            desktop = Desktop(self.record.path("world"), self.environment)
+            self.record.step(0, "world", "the private desktop, the peers seeded, the program's server settings",
+                             self.build_world)
             for number, slug, expectation, body in self.steps():
                 self.record.step(number, slug, expectation, body)
                 print("walk: step %d (%s) passed" % (number, slug), flush=True)
@@ -306,5 +317,5 @@ class Walk:
         finally:
             if self.program is not None:
                 self.program.stop()
-            if desktop is not None:
-                desktop.stop()
+            if self.desktop is not None:
+                self.desktop.stop()
