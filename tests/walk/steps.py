@@ -6,6 +6,7 @@ import subprocess
 import sys
 import time
 
+import reader
 from mailwindow import MailWindow, strip_unread, unread
 from peers import Peers
 from poll import CheckFailed, NotYet, holds_throughout, wait_until
@@ -71,7 +72,7 @@ class Walk:
     def tree(self):
         if self.program is None or not self.program.running():
             return ["(the program is not running)"]
-        return self.window.frame().dump()
+        return reader.application(self.program.pid).dump()
 
     def focus(self):
         """Brings the main window to the front and gives it the keyboard."""
