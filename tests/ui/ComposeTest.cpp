@@ -486,7 +486,7 @@ TEST_F(ComposeTest, ADraftWithBlindCopiesShowsThem)
     ASSERT_TRUE(plain);
     EXPECT_FALSE(WindowHarness::visibleLabel(plain, QStringLiteral("Bcc")));
     EXPECT_FALSE(field(plain, QStringLiteral("Bcc"))->isVisible());
-    QPushButton *showBcc = button(plain, QStringLiteral("Toon Bcc"));
+    QPushButton *showBcc = button(plain, QStringLiteral("Bcc"));
     ASSERT_TRUE(showBcc && showBcc->isVisible());
     QTest::mouseClick(showBcc, Qt::LeftButton);
     EXPECT_TRUE(field(plain, QStringLiteral("Bcc"))->isVisible());
@@ -501,7 +501,7 @@ TEST_F(ComposeTest, ADraftWithBlindCopiesShowsThem)
     EXPECT_TRUE(WindowHarness::visibleLabel(view, QStringLiteral("Bcc")));
     ASSERT_TRUE(field(view, QStringLiteral("Bcc"))->isVisible());
     EXPECT_EQ(field(view, QStringLiteral("Bcc"))->text(), QStringLiteral("stil@example.org"));
-    EXPECT_FALSE(button(view, QStringLiteral("Toon Bcc"))->isVisible());
+    EXPECT_FALSE(button(view, QStringLiteral("Bcc"))->isVisible());
 }
 
 } // namespace

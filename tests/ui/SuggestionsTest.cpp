@@ -102,7 +102,7 @@ TEST_F(SuggestionsTest, KeysInARecipientField)
         QPointer<ComposeView> view = openWithBook();
         ASSERT_TRUE(view);
         if (c.showBcc)
-            QTest::mouseClick(named<QPushButton>(view, QStringLiteral("Toon Bcc")), Qt::LeftButton);
+            QTest::mouseClick(named<QPushButton>(view, QStringLiteral("Bcc")), Qt::LeftButton);
         QLineEdit *edit = field(view, QString::fromUtf8(c.field));
         edit->setFocus();
         edit->setText(c.text);

@@ -176,7 +176,6 @@ QWidget *ComposeView::makeHeader()
     m_to = addRecipientRow(grid, 1, QStringLiteral("Aan"), &Compose::to);
     m_showBcc = new QPushButton(QStringLiteral("Bcc"), header);
     TextStyles::makeLink(m_showBcc);
-    m_showBcc->setAccessibleName(QStringLiteral("Toon Bcc"));
     connect(m_showBcc, &QPushButton::clicked, this, &ComposeView::showBccRow);
     auto *toRow = new QHBoxLayout;
     toRow->addWidget(m_to, 1);
