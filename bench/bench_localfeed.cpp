@@ -3,7 +3,7 @@
 // Dovecot started for the run; and the hop of the provider from the server's thread to the GUI
 // thread and back while the GUI thread is idle. As root, on one line:
 //   QT_QPA_PLATFORM=offscreen QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu QTWEBENGINE_DISABLE_SANDBOX=1
-//   build/bench/mavrel_bench --benchmark_filter=localFeed
+//   (from the build folder) bench/mavrel_bench --benchmark_filter=localFeed
 #include "BenchEnvironment.h"
 #include "LocalFeed.h"
 #include "Session.h"
@@ -55,7 +55,7 @@ struct FeedBench {
     QString dovecot;
     ICloudServer server;
     std::unique_ptr<Session> session;
-    bool ready = false;
+    std::string failure = "not set up"; // empty once ready
 
     FeedBench()
     {
@@ -80,11 +80,15 @@ struct FeedBench {
         SessionEnvironment environment = benchEnvironment(dir);
         environment.icloudServer = server;
         session = std::make_unique<Session>(environment);
-        if (!waitUntil([&] { return session->workerReady() && session->state() == Session::State::Kind::loggedOut; }, std::chrono::seconds(60)))
+        if (!waitUntil([&] { return session->workerReady() && session->state() == Session::State::Kind::loggedOut; }, std::chrono::seconds(60))) {
+            failure = "the web client did not start";
             return;
+        }
         runTask(session->login(QStringLiteral("demo@demo.mavrel.nl"), QStringLiteral("mavrel-demo")));
-        if (session->state() != Session::State::Kind::loggedIn || !waitUntil([&] { return bool(session->feedServer); }))
+        if (session->state() != Session::State::Kind::loggedIn || !waitUntil([&] { return bool(session->feedServer); })) {
+            failure = "no signed-in session with its feed server";
             return;
+        }
         // The stand-in's folder holds three; the first custom folder a delivery finds is it.
         for (int i = 3; i < newsletters; ++i) {
             runTask(session->bridge->call(QStringLiteral("nuvoTest"), QStringLiteral("deliver"),
@@ -94,7 +98,7 @@ struct FeedBench {
         const Session::Folders folders = runTask(account->folders());
         session->setICloudAccounts({account});
         session->setICloudFolders({{user, folders}});
-        ready = true;
+        failure.clear();
     }
 
     ~FeedBench()
@@ -116,8 +120,8 @@ struct FeedBench {
 void localFeedItems(benchmark::State &state)
 {
     FeedBench bench;
-    if (!bench.ready) {
-        state.SkipWithError("no signed-in session with its feed server");
+    if (!bench.failure.empty()) {
+        state.SkipWithError(bench.failure.c_str());
         return;
     }
     const QJsonObject endpoint = bench.endpoint();

@@ -135,6 +135,8 @@ Session::~Session()
     // No reachability report may arrive while the rest goes.
     network.reset();
     m_lifetime.cancel();
+    // A dropped watcher's loop would keep its connection for ever.
+    stopICloudWatchers();
 }
 
 void Session::readSettings()

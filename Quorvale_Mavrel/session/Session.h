@@ -906,6 +906,8 @@ private:
 
     // The Tuta newsletter folder, created when missing; the folders reload when they lack it.
     QCoro::Task<Folder> tutaFeedFolder();
+    // Puts the sender into one rule set and then out of the other, each step saved and signalled.
+    void moveSenderRule(const QString &sender, QSet<QString> Feed::*into, QSet<QString> Feed::*outOf);
     // The iCloud account of the first mail; none for a Tuta mail or a removed account.
     std::shared_ptr<ICloudMail> accountOfFirst(const Mails &mails) const;
     // The shown list's mail with this id gets the read state; nothing else changes.

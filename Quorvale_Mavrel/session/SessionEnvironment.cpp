@@ -31,17 +31,6 @@ quint16 port(const Settings &settings, const QString &key, quint16 fallback)
     return quint16(*stored);
 }
 
-QList<QSslCertificate> trustedCertificates(const Settings &settings)
-{
-    const QString file = settings.text(QStringLiteral("trustedCAFile")).value_or(QString());
-    if (file.isEmpty())
-        return {};
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-    if (certificates.isEmpty())
-        qCWarning(logSession, "trustedCAFile holds no PEM certificate: %s", qUtf8Printable(file));
-    return certificates;
-}
-
 } // namespace
 
 SessionEnvironment SessionEnvironment::production()
@@ -76,6 +65,17 @@ ICloudServer SessionEnvironment::icloudServerFrom(const Settings &settings)
     server.imapPort = port(settings, QStringLiteral("icloudIMAPPort"), server.imapPort);
     server.smtpHost = host(settings, QStringLiteral("icloudSMTPHost"), server.smtpHost);
     server.smtpPort = port(settings, QStringLiteral("icloudSMTPPort"), server.smtpPort);
-    server.caCertificates = trustedCertificates(settings);
+    server.caCertificates = trustedCertificatesFrom(settings);
     return server;
+}
+
+QList<QSslCertificate> SessionEnvironment::trustedCertificatesFrom(const Settings &settings)
+{
+    const QString file = settings.text(QStringLiteral("trustedCAFile")).value_or(QString());
+    if (file.isEmpty())
+        return {};
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(file, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+    if (certificates.isEmpty())
+        qCWarning(logSession, "trustedCAFile holds no PEM certificate: %s", qUtf8Printable(file));
+    return certificates;
 }

@@ -49,6 +49,8 @@ struct SessionEnvironment {
     // "icloudSMTPHost", "icloudSMTPPort"), the public service where they are absent, with the
     // certificates of the PEM file "trustedCAFile" trusted besides the system's.
     static ICloudServer icloudServerFrom(const Settings &settings);
+    // The PEM certificates of "trustedCAFile", trusted besides the system's; none when unset.
+    static QList<QSslCertificate> trustedCertificatesFrom(const Settings &settings);
 
     // The web folder when it holds no start page: the program cannot start without it.
     std::optional<QString> missingWebFolder() const;

@@ -34,10 +34,10 @@ QCoro::Task<> Session::fileICloudNewsletters(Mails mails)
             continue;
         const QList<Id> ids = idsOf(group);
         try {
-            const std::optional<Folder> target = co_await ensureICloudFolder(Feed::folderName(), account);
-            if (!self || !target || !holdsICloudAccount(account))
+            const Folder target = co_await ensureICloudFolder(Feed::folderName(), account);
+            if (!self || !holdsICloudAccount(account))
                 continue;
-            co_await account->move(ids, *target);
+            co_await account->move(ids, target);
         } catch (const DescribedError &error) {
             qCWarning(logICloud, "icloud feed filing failed: %s", qUtf8Printable(error.description()));
             continue;

@@ -70,6 +70,7 @@ QCoro::Task<> Session::loadICloudFolders(std::shared_ptr<ICloudMail> account)
         const QUrl url = *m_pendingURL;
         const auto target = MailLink::icloudTarget(url);
         if (target && icloudAccount(target->user) == account) {
+            const QUrl url = *m_pendingURL;
             setPendingURL(std::nullopt);
             openICloudLink(*target, url);
         }

@@ -74,10 +74,11 @@ QCoro::Task<Session::Mails> Session::icloudMails(Folder folder)
 
 qint64 Session::icloudInboxUnread() const
 {
-    // Only the accounts the session still has: a removed one stops counting at once.
+    // Every account with known folders, the cached ones at start included; a removed account's
+    // folders go with it, so it stops counting at once.
     qint64 total = 0;
-    for (const std::shared_ptr<ICloudMail> &account : m_icloudAccounts) {
-        if (const auto inbox = firstOfKind(m_icloudFolders.value(account->user()), Folder::Kind::inbox))
+    for (const Folders &folders : m_icloudFolders) {
+        if (const auto inbox = firstOfKind(folders, Folder::Kind::inbox))
             total += m_icloudUnread.value(inbox->entries);
     }
     return total;

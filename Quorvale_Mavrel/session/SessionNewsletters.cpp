@@ -33,11 +33,13 @@ void Session::saveFeedSettings()
 QCoro::Task<> Session::fileNewsletters(Mails mails)
 {
     Mails tuta;
-    for (const MailSummary &each : mails) {
-        if (!ICloudMail::parse(each.id))
-            tuta.append(each);
-    }
+    Mails icloud;
+    for (const MailSummary &each : mails)
+        (ICloudMail::parse(each.id) ? icloud : tuta).append(each);
+    const QPointer<Session> self(this);
     co_await fileTutaNewsletters(std::move(tuta));
+    if (self)
+        co_await fileICloudNewsletters(std::move(icloud));
 }
 
 QCoro::Task<> Session::fileTutaNewsletters(Mails mails)
@@ -86,12 +88,7 @@ void Session::alwaysToFeed()
     const std::optional<MailSummary> chosen = selectedMail();
     if (!chosen)
         return;
-    const QString sender = chosen->senderAddress.toLower();
-    Feed changed = m_feed;
-    changed.alwaysFeed.insert(sender);
-    setFeed(changed);
-    changed.keepInInbox.remove(sender);
-    setFeed(changed);
+    moveSenderRule(chosen->senderAddress.toLower(), &Feed::alwaysFeed, &Feed::keepInInbox);
     if (canActOnSelectedMail()) {
         removeSelection(QStringLiteral("to feed"), QStringLiteral("Naar Nieuwsbrieven verplaatsen"), QStringLiteral("Naar Nieuwsbrieven"),
             false, [this](Mails mails) { return moveToFeedOnServer(std::move(mails)); });
@@ -109,17 +106,21 @@ void Session::keepInInbox()
     const std::optional<Folder> inbox = inboxFolder(*chosen);
     if (!inbox)
         return;
-    const QString sender = chosen->senderAddress.toLower();
-    Feed changed = m_feed;
-    changed.keepInInbox.insert(sender);
-    setFeed(changed);
-    changed.alwaysFeed.remove(sender);
-    setFeed(changed);
+    moveSenderRule(chosen->senderAddress.toLower(), &Feed::keepInInbox, &Feed::alwaysFeed);
     if (m_selectedFolder && m_selectedFolder->isFeed()) {
         removeSelection(QStringLiteral("keep in inbox"), QStringLiteral("Terugzetten naar de inbox"), std::nullopt, false,
             [this, target = *inbox](Mails mails) { return moveToInboxOnServer(std::move(mails), target); });
     }
     showNotice(senderShown(*chosen) + QStringLiteral(" blijft voortaan in je inbox"));
+}
+
+void Session::moveSenderRule(const QString &sender, QSet<QString> Feed::*into, QSet<QString> Feed::*outOf)
+{
+    Feed changed = m_feed;
+    (changed.*into).insert(sender);
+    setFeed(changed);
+    (changed.*outOf).remove(sender);
+    setFeed(changed);
 }
 
 std::optional<Folder> Session::inboxFolder(const MailSummary &mail) const
@@ -135,6 +136,13 @@ QCoro::Task<> Session::moveToFeedOnServer(Mails mails)
     if (mails.isEmpty())
         co_return;
     const QPointer<Session> self(this);
+    const std::shared_ptr<ICloudMail> account = accountOfFirst(mails);
+    if (account) {
+        const Folder target = co_await ensureICloudFolder(Feed::folderName(), account);
+        const QList<Id> ids = idsOf(mails);
+        co_await account->move(ids, target);
+        co_return;
+    }
     const Folder target = co_await tutaFeedFolder();
     if (!self)
         co_return;
@@ -145,8 +153,10 @@ QCoro::Task<> Session::moveToInboxOnServer(Mails mails, Folder inbox)
 {
     if (mails.isEmpty())
         co_return;
-    if (const auto account = accountOfFirst(mails)) {
-        co_await account->move(idsOf(mails), inbox);
+    const std::shared_ptr<ICloudMail> account = accountOfFirst(mails);
+    if (account) {
+        const QList<Id> ids = idsOf(mails);
+        co_await account->move(ids, inbox);
         co_return;
     }
     co_await mail->move(mails, inbox);

@@ -91,7 +91,18 @@ QCoro::Task<> Session::snoozeOnServer(Mails mails, Date until)
         const auto account = icloudAccount(parsed->user);
         if (!account)
             throw IMAPClient::Failure(QStringLiteral("Account niet gevonden"));
-        throw IMAPClient::Failure(QStringLiteral("Snoozen in iCloud volgt nog"));
+        const Folder later = co_await ensureICloudFolder(SnoozeStore::folderName(), account);
+        // Each mail is moved and recorded in turn: those before a failure stay snoozed.
+        for (const MailSummary &each : mails) {
+            const auto snoozed = co_await account->snooze(each.id, later);
+            if (!snoozed)
+                throw IMAPClient::Failure(QStringLiteral("Deze mail heeft geen Message-ID; snoozen kan niet"));
+            if (!self)
+                co_return;
+            record(*this, snoozed->id, until, snoozed->messageId);
+        }
+        scheduleWake();
+        co_return;
     }
     const Folder later = co_await mail->laterFolder();
     if (!self)
@@ -190,10 +201,30 @@ QCoro::Task<> Session::wakeICloudSnoozed()
         const std::optional<Folder> inbox = inboxOf(m_icloudFolders.value(parsed->user));
         if (!inbox)
             continue;
-        if (!entry.messageId) {
-            drop(*this, entry.mailId);
-            qCInfo(logSession, "icloud: woke a snoozed mail");
+        if (entry.messageId) {
+            std::optional<MailSummary> woken;
+            std::exception_ptr failure;
+            try {
+                const Folder later = co_await ensureICloudFolder(SnoozeStore::folderName(), account);
+                woken = co_await account->wake(*entry.messageId, later, *inbox);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failure) {
+                qCWarning(logSession, "icloud wake failed: %s", qUtf8Printable(errorText(failure)));
+                continue;
+            }
+            if (woken)
+                notifier->post(*woken);
+        }
+        drop(*this, entry.mailId);
+        qCInfo(logSession, "icloud: woke a snoozed mail");
+        if (m_selectedFolder && (m_selectedFolder->icloudUser() == parsed->user || m_selectedFolder->isUnified())) {
+            co_await loadList();
+            if (!self)
+                co_return;
         }
     }
-    co_return;
 }

@@ -6,6 +6,7 @@
 #include "ui/ListKeys.h"
 #include "ui/MailListModel.h"
 #include "ui/MailRowDelegate.h"
+#include "ui/actions/MailActions.h"
 
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -46,6 +47,7 @@ MailListView::MailListView(Session &session, ContactPhotos &photos, QWidget *par
             setPreviewLines(m_session.settings().previewLines());
     });
     connect(&photos, &ContactPhotos::photoFound, m_model, &MailListModel::senderChanged);
+    m_fillMenu = [&session](QMenu &menu) { MailActions(session).fill(menu); };
     connect(this, &QWidget::customContextMenuRequested, this, &MailListView::openContextMenu);
     showSessionSelection(true);
 }

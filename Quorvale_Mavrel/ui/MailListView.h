@@ -21,7 +21,8 @@ public:
     MailListModel *mailModel() const { return m_model; }
     MailRowDelegate *rowDelegate() const { return m_delegate; }
 
-    // Fills the context menu over the selection; without a filler no menu opens.
+    // Fills the context menu over the selection (the mail actions unless replaced); without a
+    // filler no menu opens.
     void setContextMenuFiller(std::function<void(QMenu &)> filler) { m_fillMenu = std::move(filler); }
     // Lays the rows out at once for this many preview lines; the view follows "previewLines".
     void setPreviewLines(int lines);

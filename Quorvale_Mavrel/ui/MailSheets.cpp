@@ -4,48 +4,11 @@
 #include "ui/MainWindow.h"
 #include "ui/MavrelApp.h"
 #include "ui/Sheet.h"
+#include "ui/actions/SnoozeSheet.h"
 #include "ui/compose/ComposeView.h"
 #include "ui/palette/CommandPalette.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
-
-namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-// Until the real contents arrive: what the sheet is about and a button that closes it.
-QWidget *summary(const QList<std::pair<QString, QString>> &rows, const QString &closeTitle)
-{
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 20, 20, 16);
-    auto *form = new QFormLayout;
-    for (const auto &[label, value] : rows)
-        form->addRow(plainLabel(label, content), plainLabel(value, content));
-    layout->addLayout(form);
-    auto *buttons = new QDialogButtonBox(content);
-    auto *close = buttons->addButton(closeTitle, QDialogButtonBox::RejectRole);
-    close->setAccessibleName(closeTitle);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, content, [content] {
-        if (auto *dialog = qobject_cast<QDialog *>(content->window()))
-            dialog->reject();
-    });
-    return content;
-}
-
-} // namespace
 
 MailSheets::MailSheets(Session &session, QWidget *window) : QObject(window), m_session(session), m_window(window)
 {
@@ -98,11 +61,16 @@ void MailSheets::followSnooze()
             std::exchange(m_snooze, nullptr)->dismiss();
         return;
     }
-    if (!m_snooze)
-        m_snooze = open(QStringLiteral("Snooze"), summary({}, QStringLiteral("Annuleer")), [this] {
-            m_snooze = nullptr;
-            m_session.setSnoozing(false);
-        });
+    if (m_snooze)
+        return;
+    auto *sheet = new SnoozeSheet(m_session, [this] {
+        if (m_snooze)
+            m_snooze->reject();
+    });
+    m_snooze = open(QStringLiteral("Snooze tot…"), sheet, [this] {
+        m_snooze = nullptr;
+        m_session.setSnoozing(false);
+    });
 }
 
 void MailSheets::followPalette()

@@ -6,6 +6,7 @@
 #include "ui/body/MailPageSchemeHandler.h"
 #include "ui/platform/DialogFilePanels.h"
 #include "ui/platform/SingleInstance.h"
+#include "ui/platform/WebEngineEnvironment.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -30,10 +31,7 @@ QList<QUrl> urlArguments(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    // A screen reader reads the mail body too: on Linux, Qt WebEngine hands a page's
-    // accessibility tree to AT-SPI only when this is set before it starts.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+    WebEngineEnvironment::prepare();
     TutaBridge::registerScheme();
     MailPageSchemeHandler::registerScheme();
     QApplication application(argc, argv);

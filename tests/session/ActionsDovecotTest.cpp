@@ -60,14 +60,7 @@ protected:
         return mail;
     }
 
-    void withClient(const std::function<void(IMAPClient &)> &body) const
-    {
-        const auto client = server.imapClient();
-        runTask(client->connect());
-        runTask(client->login(user, QStringLiteral("pw-") + user));
-        body(*client);
-        runTask(client->logout());
-    }
+    void withClient(const std::function<void(IMAPClient &)> &body) const { withDovecotClient(server, user, body); }
 
     qint64 messagesIn(const QString &folder) const
     {

@@ -86,6 +86,7 @@ TEST_F(ArchiveMoveTest, PredicatesAndMoveTargets)
         {"composing", K::loggedIn, true, tuta, Folder::Kind::inbox, true, false, false, tutaTargets},
         {"nothing selected", K::loggedIn, true, none, Folder::Kind::inbox, false, false, false, tutaTargets},
     };
+    session().setICloudAccounts({std::make_shared<ICloudMail>(icloudUser, QStringLiteral("pw"))});
     session().setICloudFolders({{icloudUser, icloudFolders()}});
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);

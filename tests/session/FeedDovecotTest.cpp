@@ -71,14 +71,7 @@ public:
         return QStringLiteral("/feed/items/") + naxo.join(u'/');
     }
 
-    void withClient(const std::function<void(IMAPClient &)> &body) const
-    {
-        const auto client = server.imapClient();
-        runTask(client->connect());
-        runTask(client->login(user, QStringLiteral("pw-") + user));
-        body(*client);
-        runTask(client->logout());
-    }
+    void withClient(const std::function<void(IMAPClient &)> &body) const { withDovecotClient(server, user, body); }
 
     // The flags of the newsletter as Dovecot has them.
     QString flags() const
@@ -172,6 +165,10 @@ TEST_F(FeedDovecotTest, AnItemCarriesItsHtmlAndALinkWithItsMessageIdWithoutBeing
     const Folder inbox = *std::find_if(session().folders().begin(), session().folders().end(), [](const Folder &each) { return each.kind == Folder::Kind::inbox; });
     const MailSummary plain = runTask(session().mail->mails(inbox, 1)).value(0);
     EXPECT_EQ(reader.get(QStringLiteral("/feed/items/") + plain.id.join(u'/')).status, 404);
+    // Its read route changes nothing and succeeds.
+    harness.control(QStringLiteral("clearCalls"));
+    EXPECT_EQ(reader.postRead(QStringLiteral("/feed/items/") + plain.id.join(u'/'), plain.unread).status, 200);
+    EXPECT_EQ(harness.callCount(QStringLiteral("markRead")), 0);
 }
 
 TEST_F(FeedDovecotTest, TheReadRouteSetsAndClearsSeenAndPatchesTheShownRowOnly)

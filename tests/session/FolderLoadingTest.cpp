@@ -132,11 +132,13 @@ TEST_F(FolderLoadingTest, LinksAndMailtoWaitForTheFoldersOrGoOnAtOnce)
     launch();
     ASSERT_TRUE(harness.waitForWorker());
     ASSERT_TRUE(waitUntil([&] { return session().state() == Kind::loggedOut; }));
-    // Two Tuta links before the sign-in: only the later one is kept. An iCloud link is handed on.
+    // Links before the sign-in wait, one at a time: the latest is kept, an iCloud one too.
     const Id first{QStringLiteral("demo-list-1"), QStringLiteral("m1")};
     session().open(*MailLink::kelv(first, std::nullopt));
-    session().open(QUrl(QStringLiteral("kelv://mavrel/mail/icloud/7?u=ann%40icloud.com&f=INBOX")));
     EXPECT_EQ(session().pendingURL(), MailLink::kelv(first, std::nullopt));
+    const QUrl icloudLink(QStringLiteral("kelv://mavrel/mail/icloud/7?u=ann%40icloud.com&f=INBOX"));
+    session().open(icloudLink);
+    EXPECT_EQ(session().pendingURL(), icloudLink);
     session().open(QUrl(QStringLiteral("MAILTO:ann@x.nl")));
     EXPECT_EQ(session().pendingURL(), QUrl(QStringLiteral("MAILTO:ann@x.nl")));
     harness.signIn();

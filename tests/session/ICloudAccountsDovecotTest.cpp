@@ -169,6 +169,8 @@ TEST_F(ICloudAccountsTest, RemovalTakesEverythingKeptForTheAccount)
     DovecotMailbox::save(user, QStringLiteral("pw-") + user, DovecotMailbox::message(user, QStringLiteral("Bewaard")));
     Session &session = this->session();
     ASSERT_EQ(add(user, QStringLiteral("pw-") + user), std::nullopt);
+    const Folder tutaInbox{Id{QStringLiteral("tuta-inbox")}, QStringLiteral("Inbox"), Folder::Kind::inbox, QStringLiteral("tuta-inbox"), std::nullopt};
+    session.setFolders({tutaInbox});
     const Folder inbox = session.icloudFolders().value(user).first();
     session.selectFolder(inbox);
     const Session::Mails mails = runTask(session.icloudMails(inbox));
@@ -183,7 +185,7 @@ TEST_F(ICloudAccountsTest, RemovalTakesEverythingKeptForTheAccount)
     runTask(session.removeICloudAccount(user.toUpper()));
 
     EXPECT_TRUE(session.icloudAccounts().isEmpty());
-    EXPECT_EQ(session.selectedFolder(), std::nullopt); // no Tuta folders to go to
+    EXPECT_EQ(session.selectedFolder(), tutaInbox);
     EXPECT_FALSE(session.icloudUnread().contains(inboxKey(user)));
     EXPECT_TRUE(session.icloudFolders().isEmpty());
     EXPECT_TRUE(session.icloudWatchers.empty());

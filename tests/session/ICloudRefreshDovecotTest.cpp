@@ -8,6 +8,7 @@
 
 // Keeping the session's iCloud accounts current by push and refresh, against the run's Dovecot.
 // dovecot users: refreshpush refreshnewsletter refreshdebounce refreshreload refreshlateremoval
+// dovecot users: refreshreconnect refreshquit
 
 namespace {
 
@@ -92,7 +93,8 @@ TEST_F(ICloudRefreshTest, ANewsletterIsFiledIntoANewFolderAndLeavesTheShownInbox
     ASSERT_FALSE(DovecotMailbox::mailboxes(user).contains(QStringLiteral("Nieuwsbrieven")));
     session.selectFolder(inboxOf(session, user));
     DovecotMailbox::save(user, password(user), DovecotMailbox::message(user, QStringLiteral("Weekbrief"), true));
-    runTask(session.loadList());
+    // Shown without a list load, whose own filing would move the newsletter first.
+    session.setMails(runTask(session.icloudAccounts().first()->mails(inboxOf(session, user), 50)));
     ASSERT_EQ(session.mails().size(), 2);
 
     runTask(session.refreshICloud(session.icloudAccounts().first(), false));
@@ -187,6 +189,33 @@ TEST_F(ICloudRefreshTest, ARefreshThatEndsAfterItsAccountWentWritesNothing)
     EXPECT_TRUE(session.icloudErrors().isEmpty());
     EXPECT_FALSE(session.icloudSeenUID.contains(user));
     EXPECT_EQ(session.icloudInboxUnread(), 0);
+}
+
+TEST_F(ICloudRefreshTest, TheNetworksReturnGivesEveryAccountANewWatcherAndCatchesUp)
+{
+    const QString user = QStringLiteral("refreshreconnect");
+    Session &session = startWith(user);
+    ASSERT_TRUE(waitUntil([&] { return connections(user) == 2; }, 20s));
+    const ICloudWatcher *before = session.icloudWatchers.at(user).get();
+    harness.setOnline(false);
+    DovecotMailbox::save(user, password(user), DovecotMailbox::message(user, QStringLiteral("Terwijl offline")));
+    harness.setOnline(true);
+    ASSERT_EQ(session.icloudWatchers.size(), 1u);
+    EXPECT_NE(session.icloudWatchers.at(user).get(), before);
+    // Caught up: the mail that came while offline is announced.
+    ASSERT_TRUE(waitUntil([&] { return !harness.notifier->posted.isEmpty(); }, 20s));
+    EXPECT_EQ(harness.notifier->posted.first().subject, QStringLiteral("Terwijl offline"));
+    // The old watcher's connection went; the new one took its place.
+    EXPECT_TRUE(waitUntil([&] { return connections(user) == 2; }, 20s));
+}
+
+TEST_F(ICloudRefreshTest, TheSessionsEndStopsItsWatchers)
+{
+    const QString user = QStringLiteral("refreshquit");
+    startWith(user);
+    ASSERT_TRUE(waitUntil([&] { return connections(user) == 2; }, 20s));
+    harness.stop();
+    EXPECT_TRUE(waitUntil([&] { return connections(user) == 0; }, 20s));
 }
 
 } // namespace

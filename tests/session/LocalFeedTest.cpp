@@ -29,4 +29,34 @@ TEST(LocalFeedTest, ASessionThatIsGoneGivesTheEmptyAnswers)
     EXPECT_EQ(read.body, QByteArray(R"({"ok":true})"));
 }
 
+TEST(LocalFeedTest, OnlyThePresentAccountsNewsletterFolderMakesAnICloudItem)
+{
+    SessionHarness harness;
+    Session &session = harness.start();
+    session.setICloudAccounts({std::make_shared<ICloudMail>(QStringLiteral("Ann@icloud.example"), QStringLiteral("pw"))});
+    struct Named {
+        const char *user;
+        const char *folder;
+        bool found;
+    };
+    const Named cases[] = {
+        {"ann@icloud.example", "Nieuwsbrieven", true},
+        {"Ann@icloud.example", "Nieuwsbrieven", true},
+        {"ann@icloud.example", "nieuwsbrieven", false},
+        {"ann@icloud.example", "INBOX", false},
+        {"bob@icloud.example", "Nieuwsbrieven", false},
+    };
+    for (const Named &named : cases) {
+        SCOPED_TRACE(std::string(named.user) + " " + named.folder);
+        const Id mailId = ICloudMail::mailId(named.user, named.folder, 5);
+        const auto target = session.icloudFeedTarget(*ICloudMail::naxoId(mailId));
+        ASSERT_EQ(target.has_value(), named.found);
+        if (target) {
+            EXPECT_EQ(target->mailId, mailId);
+            EXPECT_EQ(target->account, session.icloudAccounts().first());
+        }
+    }
+    EXPECT_FALSE(session.icloudFeedTarget({QStringLiteral("demo-mails-a"), QStringLiteral("000000000042")}));
+}
+
 } // namespace

@@ -139,9 +139,11 @@ TEST_F(NewsletterFilingTest, AFailedMoveIsLoggedAndLeavesTheList)
     storeRules(false);
     signIn();
     turnFilingOn();
-    harness.control(QStringLiteral("failNext"), {"move", "ConnectionError", "offline"});
+    // Every move fails, also that of a reload the load's live updates may start.
+    for (int i = 0; i < 5; ++i)
+        harness.control(QStringLiteral("failNext"), {"move", "ConnectionError", "offline"});
     loadShown();
-    ASSERT_TRUE(waitUntil([&] { return loggedStartingWith(QStringLiteral("feed filing failed: ")) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return loggedStartingWith(QStringLiteral("feed filing failed: ")) >= 1; }));
     EXPECT_EQ(newsletters(session().mails()).size(), 3);
     EXPECT_EQ(loggedStartingWith(QStringLiteral("feed: filed")), 0);
 }

@@ -89,6 +89,11 @@ struct Typing {
     bool indexDate;
 };
 
+void PrintTo(const Typing &typing, std::ostream *out)
+{
+    *out << typing.name;
+}
+
 class SearchTypingTest : public SearchTest, public testing::WithParamInterface<Typing> {};
 
 TEST_P(SearchTypingTest, SendsAndShows)
@@ -257,6 +262,11 @@ struct Extension {
     std::optional<QString> target; // the requested date in UTC; none: no request
     std::optional<QString> notice;
 };
+
+void PrintTo(const Extension &extension, std::ostream *out)
+{
+    *out << extension.name;
+}
 
 // Now, for the session: 30 March 2025 12:00 in Amsterdam, the first day of summer time.
 const Date pinnedNow = Date::fromDateTime(QDateTime::fromString(QStringLiteral("2025-03-30T10:00:00Z"), Qt::ISODate));

@@ -10,22 +10,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The harness's manual clock, noting the delay of every alarm.
+// The harness's manual clock; each alarm it hands out knows its delay and its place in line, so
+// a test tells the wake alarm apart from the session's other alarms and sees it replaced.
 class NotingClock final : public Clock {
 public:
+    class NotedAlarm final : public Alarm {
+    public:
+        NotedAlarm(std::unique_ptr<Alarm> alarm, Duration delay, quint64 serial) : delay(delay), serial(serial), m_alarm(std::move(alarm)) {}
+
+        const Duration delay;
+        const quint64 serial;
+
+    private:
+        std::unique_ptr<Alarm> m_alarm;
+    };
+
     explicit NotingClock(ManualClock &clock) : m_clock(clock) {}
 
     Duration now() const override { return m_clock.now(); }
     std::unique_ptr<Alarm> schedule(Duration delay, std::function<void()> fire) override
     {
-        delays.append(delay);
-        return m_clock.schedule(delay, std::move(fire));
+        return std::make_unique<NotedAlarm>(m_clock.schedule(delay, std::move(fire)), delay, ++m_serial);
     }
-
-    QList<Duration> delays;
 
 private:
     ManualClock &m_clock;
+    quint64 m_serial = 0;
 };
 
 class SnoozeTest : public ActionsSession {
@@ -62,7 +72,9 @@ protected:
         return std::any_of(all.begin(), all.end(), [&](const MailSummary &each) { return each.id == mail.id; });
     }
 
-    qsizetype wakeDelays(Clock::Duration delay) const { return noting.delays.count(delay); }
+    // The pending wake alarm, none without one.
+    const NotingClock::NotedAlarm *wakeAlarm() const { return dynamic_cast<const NotingClock::NotedAlarm *>(session().wakeTimer.get()); }
+    Clock::Duration wakeDelay() const { return wakeAlarm() ? wakeAlarm()->delay : Clock::Duration(-1); }
 
     NotingClock noting{harness.clock};
     Date until;
@@ -156,15 +168,17 @@ TEST_F(SnoozeTest, AFortyFiveMinuteSnoozeIsReachedInStepsOf300Seconds)
     const MailSummary mail = snoozeOne(45min);
     endHold();
     ASSERT_EQ(session().snoozes().entries.size(), 1);
-    noting.delays.clear();
-    // Recorded when the hold ended, 10 s in: 2690 s to go, so nine alarms of 300 s (the first
-    // set before the count began), then one of 290 s.
+    // Recorded when the hold ended, 10 s in: 2690 s to go, so eight alarms of 300 s, each run
+    // setting the next one, then one of 290 s.
+    EXPECT_EQ(wakeDelay(), 300s);
     for (int step = 1; step <= 8; ++step) {
+        const quint64 before = wakeAlarm() ? wakeAlarm()->serial : 0;
         advance(300s);
-        EXPECT_EQ(wakeDelays(300s), std::min(step, 7));
+        ASSERT_TRUE(wakeAlarm());
+        EXPECT_GT(wakeAlarm()->serial, before);
+        EXPECT_EQ(wakeDelay(), step < 8 ? Clock::Duration(300s) : Clock::Duration(290s));
         EXPECT_TRUE(harness.notifier->posted.isEmpty());
     }
-    EXPECT_EQ(wakeDelays(290s), 1);
     advance(289s);
     EXPECT_EQ(session().snoozes().entries.size(), 1);
     advance(1s);
@@ -175,9 +189,8 @@ TEST_F(SnoozeTest, AFortyFiveMinuteSnoozeIsReachedInStepsOf300Seconds)
 TEST_F(SnoozeTest, ADueTimeIsWokenAfterOneSecond)
 {
     const MailSummary mail = snoozeOne(1s);
-    noting.delays.clear();
     endHold();
-    EXPECT_TRUE(noting.delays.contains(1s));
+    EXPECT_EQ(wakeDelay(), 1s);
     ASSERT_TRUE(advanceUntil([&] { return !harness.notifier->posted.isEmpty(); }, 1s));
     EXPECT_EQ(harness.notifier->posted.first().id, mail.id);
 }
@@ -191,7 +204,7 @@ TEST_F(SnoozeTest, SignedOutDueTutaRecordsWait)
     EXPECT_EQ(session().snoozes().entries.size(), 1);
     EXPECT_TRUE(harness.notifier->posted.isEmpty());
     // Kept due entries retry about once a second.
-    EXPECT_GE(wakeDelays(1s), 1);
+    EXPECT_EQ(wakeDelay(), 1s);
 }
 
 TEST_F(SnoozeTest, TheNoticeNamesTheMomentAsTheUserSaysIt)
@@ -228,11 +241,10 @@ TEST_F(SnoozeOverASuspendTest, TheWakeOfTheMachineSetsTheAlarmAnew)
 {
     const MailSummary mail = snoozeOne(20min);
     endHold();
-    EXPECT_EQ(noting.delays.last(), 300s);
+    EXPECT_EQ(wakeDelay(), 300s);
     slept = 3600;
-    noting.delays.clear();
     session().macDidWake();
-    EXPECT_EQ(noting.delays.value(0), 1s);
+    EXPECT_EQ(wakeDelay(), 1s);
     ASSERT_TRUE(advanceUntil([&] { return !harness.notifier->posted.isEmpty(); }, 1s));
     EXPECT_EQ(harness.notifier->posted.first().id, mail.id);
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -318,6 +319,12 @@ TEST_F(CommandPaletteTest, ListFollowsTheSessionKeepingTheSelectionById)
     EXPECT_TRUE(shownIds(shown).contains(QStringLiteral("reply")));
     EXPECT_EQ(shown.selection(), QStringLiteral("settings"));
     EXPECT_EQ(shown.list()->currentIndex().data(PaletteListModel::idRole).toString(), QStringLiteral("settings"));
+
+    // A change that leaves the commands as they look keeps the list where it is.
+    QSignalSpy resets(shown.list()->model(), &QAbstractItemModel::modelReset);
+    session().showNotice(QStringLiteral("Iets anders"));
+    drainEvents();
+    EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(CommandPaletteTest, AChosenCommandRunsOnceAfterTheSheetClosedAndIsRemembered)
@@ -380,6 +387,25 @@ TEST_F(CommandPaletteTest, AClickSelectsARowAndADoubleClickRunsIt)
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(fourth).center());
     ASSERT_TRUE(waitUntil([&] { return session().selectedFolder() == target; }));
     EXPECT_FALSE(session().showingPalette());
+}
+
+TEST_F(CommandPaletteTest, SettingsAndSnoozeOpenTheirWindowsOnceThePaletteIsGone)
+{
+    show(QStringLiteral("Inbox"));
+    select({firstRow(false)});
+    CommandPalette &settings = open();
+    QTest::keyClicks(settings.field(), QStringLiteral("instellingen"));
+    ASSERT_EQ(settings.selection(), QStringLiteral("settings"));
+    QTest::keyClick(settings.field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return window.app().settingsWindow() && window.app().settingsWindow()->isVisible(); }));
+    window.app().settingsWindow()->close();
+
+    CommandPalette &snooze = open();
+    QTest::keyClicks(snooze.field(), QStringLiteral("snooze"));
+    QTest::keyClick(snooze.field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return mailView().sheets()->snooze() != nullptr; }));
+    EXPECT_TRUE(session().snoozing());
+    EXPECT_FALSE(mailView().sheets()->palette());
 }
 
 } // namespace

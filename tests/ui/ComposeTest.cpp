@@ -375,6 +375,7 @@ TEST_F(ComposeTest, OneFileAddedTwiceGivesTwoPrivateCopiesAndTwoChips)
     }
     EXPECT_EQ(chipNames(view), (QStringList{QStringLiteral("plan & begroting.txt"), QStringLiteral("plan & begroting.txt")}));
     EXPECT_TRUE(view->chips()->isVisible());
+    EXPECT_GE(view->chips()->height(), view->chips()->chips().at(0)->sizeHint().height()) << "the row makes room for its chips";
 
     const QUrl kept = compose.files.at(1);
     const QUrl removed = compose.files.at(0);

@@ -60,6 +60,13 @@ protected:
         return 0;
     }
 
+    // Whether the shown list holds the mail.
+    bool listed(const Id &id) const
+    {
+        const auto &mails = session().mails();
+        return std::any_of(mails.cbegin(), mails.cend(), [&](const MailSummary &m) { return m.id == id; });
+    }
+
     // Folder names as go and move ids: "go:Projecten" -> "go/" + its id; other ids unchanged.
     QStringList ids(const QStringList &names) const
     {

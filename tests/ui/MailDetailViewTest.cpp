@@ -231,6 +231,31 @@ TEST_F(MailDetailViewTest, TheNewsletterBarShowsWhereItApplies)
     EXPECT_FALSE(detail->newsletterBar());
 }
 
+TEST_F(MailDetailViewTest, TheNewsletterBarMovesTheMailOnceOrAlwaysForItsSender)
+{
+    MailDetails d = details(QStringLiteral("<p>x</p>"));
+    d.looksLikeNewsletter = true;
+    giveDetails(d, QStringLiteral("a"));
+    ASSERT_TRUE(detail->newsletterBar());
+    QTest::mouseClick(detail->newsletterBar()->moveButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(session().mails().size(), 1);
+    EXPECT_EQ(session().mails().first().id, (Id{QStringLiteral("list"), QStringLiteral("b")}));
+    ASSERT_TRUE(session().notice());
+    EXPECT_EQ(session().notice()->text, QStringLiteral("Naar Nieuwsbrieven"));
+    EXPECT_TRUE(session().notice()->canUndo);
+    session().undoHeldAction();
+    drainEvents();
+    ASSERT_EQ(session().mails().size(), 2);
+
+    select(QStringLiteral("a"));
+    giveDetails(d, QStringLiteral("a"));
+    ASSERT_TRUE(detail->newsletterBar());
+    QTest::mouseClick(detail->newsletterBar()->alwaysButton(), Qt::LeftButton);
+    drainEvents();
+    EXPECT_TRUE(session().feed().alwaysFeed.contains(QStringLiteral("sanne@voorbeeld.nl")));
+}
+
 TEST_F(MailDetailViewTest, AttachmentChipsAndAFailedPreview)
 {
     MailDetails d = details(QStringLiteral("<p>x</p>"));

@@ -6,9 +6,14 @@
 #include "ui/body/MailPageSchemeHandler.h"
 #include "ui/MailSheets.h"
 #include "ui/Sheet.h"
+#include "ui/compose/ComposeView.h"
 #include "ui/palette/CommandPalette.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -194,10 +199,9 @@ TEST(Screenshots, MailDetail)
     save(window.window(), QStringLiteral("detail-failed"));
 }
 
-// The command palette over a selected mail, with everything offered and then a typed query.
-TEST(Screenshots, CommandPalette)
+// The demo inbox shown with a mail opened.
+void openInboxMail(WindowHarness &window)
 {
-    WindowHarness window;
     window.start();
     window.window().resize(1100, 700);
     window.harness.signIn();
@@ -207,14 +211,21 @@ TEST(Screenshots, CommandPalette)
     const auto inbox = std::find_if(folders.cbegin(), folders.cend(), [](const Folder &f) { return f.kind == Folder::Kind::inbox; });
     ASSERT_NE(inbox, folders.cend());
     session.selectFolder(*inbox);
-    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList(); }));
-    const Id chosen = session.mails().at(1).id;
-    session.setSelectedMailIDs({chosen});
+    ASSERT_TRUE(waitUntil([&] { return !session.mails().isEmpty() && !session.isLoadingList() && !session.listIsStale(); }));
+    session.setSelectedMailIDs({session.mails().at(1).id});
+    // The session may pick its own mail as the list settles; any opened one will do.
     ASSERT_TRUE(waitUntil([&] {
         window.harness.clock.advance(std::chrono::milliseconds(10));
-        return session.detailsFor() == chosen;
+        return session.canReply();
     }));
-    session.setShowingPalette(true);
+}
+
+// The command palette over a selected mail, with everything offered and then a typed query.
+TEST(Screenshots, CommandPalette)
+{
+    WindowHarness window;
+    openInboxMail(window);
+    window.session().setShowingPalette(true);
     ASSERT_TRUE(waitUntil([&] { return window.root().mailView()->sheets()->palette() != nullptr; }));
     Sheet *sheet = window.root().mailView()->sheets()->palette();
     save(*sheet, QStringLiteral("palette"));
@@ -224,6 +235,74 @@ TEST(Screenshots, CommandPalette)
     save(*sheet, QStringLiteral("palette-query"));
     QTest::keyClicks(palette->field(), QStringLiteral("xyzzy"));
     save(*sheet, QStringLiteral("palette-search-only"));
+}
+
+// The compose window of a forward, with an attached file and the suggestion list open under
+// "Cc", over the chips and the body.
+TEST(Screenshots, ComposeWithSuggestions)
+{
+    WindowHarness window;
+    window.start();
+    window.window().resize(1100, 700);
+    window.harness.signIn();
+    Session &session = window.session();
+    ASSERT_TRUE(waitUntil([&] { return !session.folders().isEmpty(); }, std::chrono::seconds(30)));
+    MailSummary original;
+    original.id = {QStringLiteral("demo-mails"), QStringLiteral("offerte")};
+    original.subject = QStringLiteral("Offerte verbouwing");
+    original.senderName = QStringLiteral("Bas Jansen");
+    original.senderAddress = QStringLiteral("bas@bouwbedrijf.example");
+    original.received = Date::now();
+    MailDetails details;
+    details.attachments = {MailAttachment{{QStringLiteral("a"), QStringLiteral("1")}, QStringLiteral("Offerte 2027-014.pdf"), 240'000, QStringLiteral("application/pdf")}};
+    details.allAttachmentIds = {details.attachments.first().id};
+    Compose draft(Compose::Kind::forward, original, details, {});
+    draft.to = QStringLiteral("Anna de Vries <anna@voorbeeld.nl>, ");
+    draft.text = QStringLiteral("Hoi Anna,\n\nHierbij de offerte van Bas. Wat vind jij ervan?\n\nGroet,\nSanne");
+    session.setCompose(draft);
+    QTest::qWait(300);
+    auto *view = qobject_cast<ComposeView *>(window.root().mailView()->sheets()->compose());
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    const QString file = window.harness.path(QStringLiteral("plattegrond begane grond.pdf"));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write("%PDF-1.4");
+    written.close();
+    view->addFiles({QUrl::fromLocalFile(file)});
+    AddressSuggestions book;
+    book.add(Address{QStringLiteral("Anna de Vries"), QStringLiteral("anna@voorbeeld.nl")}, 90);
+    book.add(Address{QStringLiteral("Annelies Bakker"), QStringLiteral("annelies.bakker@gemeente.example")}, 70);
+    book.add(Address{QString(), QStringLiteral("annemarie@fotoclub.example")}, 40);
+    book.add(Address{QStringLiteral("Jan-Anne Smit met een heel lange naam die niet past"), QStringLiteral("jan-anne@voorbeeld.nl")}, 20);
+    session.setAddressBook(book);
+    auto *cc = WindowHarness::named<QLineEdit>(view, QStringLiteral("Cc"));
+    ASSERT_TRUE(cc);
+    cc->setFocus();
+    QTest::keyClicks(cc, QStringLiteral("an"));
+    QTest::keyClick(cc, Qt::Key_Down);
+    save(*view, QStringLiteral("compose-suggestions"));
+    WindowHarness::named<QWidget>(view, QStringLiteral("Bericht"))->setFocus();
+    save(*view, QStringLiteral("compose-chips"));
+    for (const QUrl &copy : view->compose().files)
+        QDir(QFileInfo(copy.toLocalFile()).absolutePath()).removeRecursively();
+}
+
+// The list's context menu over the opened mail, and the snooze sheet.
+TEST(Screenshots, ActionsMenuAndSnoozeSheet)
+{
+    WindowHarness window;
+    openInboxMail(window);
+    MailListView *list = window.root().mailView()->list();
+    emit list->customContextMenuRequested(list->visualRect(list->currentIndex()).center());
+    auto *menu = list->findChild<QMenu *>();
+    ASSERT_TRUE(menu);
+    save(*menu, QStringLiteral("actions-menu"));
+    menu->close();
+
+    window.session().setSnoozing(true);
+    ASSERT_TRUE(waitUntil([&] { return window.root().mailView()->sheets()->snooze() != nullptr; }));
+    save(*window.root().mailView()->sheets()->snooze(), QStringLiteral("snooze-sheet"));
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "ScreenshotFile.h"
+#include "ListFixtures.h"
 #include "WindowHarness.h"
 #include "platform/Settings.h"
 #include "support/RunTask.h"
 #include "ui/SettingsWindow.h"
+#include "ui/settings/ICloudSettings.h"
+#include "ui/settings/SettingsView.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -29,6 +34,18 @@ TEST(Screenshots, SettingsWindow)
     feed.keepInInbox = {QStringLiteral("team@werk.nl")};
     session.setFeed(feed);
     save(*settings, QStringLiteral("settings-rules"));
+
+    // Two accounts, and a second try of the first one.
+    ListFixtures::addICloudAccount(session, QStringLiteral("jan.jansen@icloud.com"));
+    ListFixtures::addICloudAccount(session, QStringLiteral("familie.jansen@me.com"));
+    save(*settings, QStringLiteral("settings-accounts"));
+    ICloudSettings &icloud = *settings->view()->icloud();
+    QTest::mouseClick(icloud.addMoreButton(), Qt::LeftButton);
+    QTest::keyClicks(icloud.addressField(), QStringLiteral("Jan.Jansen@icloud.com"));
+    QTest::keyClicks(icloud.passwordField(), QStringLiteral("abcd-efgh-ijkl-mnop"));
+    QTest::mouseClick(icloud.addButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return icloud.error().has_value(); }));
+    save(*settings, QStringLiteral("settings-account-twice"));
 }
 
 } // namespace

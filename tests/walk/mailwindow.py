@@ -107,6 +107,12 @@ class MailWindow:
     def toolbar_button(self, name):
         return self.frame().find("tool bar", "Werkbalk").find("push button", name)
 
+    def dialog(self, title):
+        return reader.window(self.pid, title, role="dialog")
+
+    def has_dialog(self, title):
+        return any(each.name == title for each in reader.windows(self.pid, role="dialog"))
+
     def menu_item(self, name):
         """A menu entry anywhere in the program: in the menu bar or an open menu."""
         return reader.application(self.pid).find("menu item", name)

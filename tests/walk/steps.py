@@ -1,10 +1,14 @@
 """The steps of the walk, in order. Each acts only through X input, reads the window only through
 AT-SPI and checks the other side with its own tools; each check polls within its limit."""
+import json
 import os
+import subprocess
 import sys
 import time
 
+import reader
 from mailwindow import MailWindow, strip_unread, unread
+from peers import Peers
 from poll import CheckFailed, NotYet, holds_throughout, wait_until
 from program import Program, program_environment
 from record import Record, StepFailed, colours_in
@@ -18,7 +22,19 @@ HOLD = 10  # seconds a removal is held behind its notice before it reaches the s
 # The menu shortcuts: Command is Ctrl, Control is Meta (the Super key under X).
 ARCHIVE_KEYS = "ctrl+super+a"
 QUIT_KEYS = "ctrl+q"
+PALETTE_KEYS = "ctrl+k"
+MAILTO_ADDRESS = "iemand@voorbeeld.nl"
+MAILTO = "mailto:" + MAILTO_ADDRESS
+TUTA_NEWSLETTERS = {"Fietsbond Nieuws", "Boekhandel De Vries", "Weekblad Tech"}
 TUTA_FOLDERS = ["Inbox", "Nieuwsbrieven", "Verzonden", "Archief", "Prullenbak", "Meer"]
+
+
+def curl(url, *options):
+    """The status and body of one request to the feed server."""
+    result = subprocess.run(["curl", "-s", "-o", "-", "-w", "\n%{http_code}", *options, url],
+                            capture_output=True, text=True, timeout=30)
+    body, _, status = result.stdout.rpartition("\n")
+    return int(status or 0), body
 
 
 def check(condition, what):
@@ -38,6 +54,8 @@ class Walk:
         self.window = None
         self.runs = 0
         self.read = None  # the mail read in step 2, archived in step 3
+        self.desktop = None
+        self.peers = Peers(options.peers) if options.peers else None
         self.endpoint = os.path.join(self.environment["XDG_RUNTIME_DIR"], "nl.quorvale.mavrel.shared", "mavrel-feed.json")
 
     # The program.
@@ -54,7 +72,7 @@ class Walk:
     def tree(self):
         if self.program is None or not self.program.running():
             return ["(the program is not running)"]
-        return self.window.frame().dump()
+        return reader.application(self.program.pid).dump()
 
     def focus(self):
         """Brings the main window to the front and gives it the keyboard."""
@@ -94,25 +112,27 @@ class Walk:
         names = self.window.sidebar_names()
         check(names == TUTA_FOLDERS, "the sidebar lists the Tuta folders plainly: %s" % names)
         check(self.window.has_row("Sanne de Vries, Afspraak volgende week"), "the demo inbox is listed")
-        check(self.window.frame().has("filler", "Bericht") or self.window.frame().has("label", "Onderwerp"),
-              "the third column shows a mail")
         wait_until("the feed endpoint is published", lambda: os.path.exists(self.endpoint))
+        # The third column: the mail the program chose, with its body.
+        self.body_shows(step)
+
+    def body_shows(self, step):
+        wait_until("the mail's body shows", lambda: self.window.body_text().strip(), seen=self.window.body_text)
+        self.body_painted(step)
 
     def read_mail(self, step):
         # The mail the program chose at login is read by now, so the counter only moves for ours.
-        wait_until("the first mail is selected and read",
-                   lambda: any(not unread(row.name) for row in self.window.selected_rows()))
+        self.wait_for_chosen_mail_read()
         target = next(row for row in self.window.rows() if unread(row.name) and not row.selected())
         mail = strip_unread(target.name)
         before = self.window.counter("Inbox")
         self.input.click(target)
         wait_until("the clicked row is selected", lambda: self.window.row(mail).selected())
-        wait_until("its body shows", lambda: self.window.body_text().strip(), seen=lambda: self.window.body_text())
         wait_until("the row turns read", lambda: not unread(self.window.row(mail).name))
         wait_until("the inbox counter drops by one", lambda: self.window.counter("Inbox") == before - 1,
                    seen=lambda: "%d, was %d" % (self.window.counter("Inbox"), before))
         self.read = mail
-        self.body_painted(step)
+        self.body_shows(step)
 
     def body_painted(self, step):
         """The body's area in the screenshot holds more than one colour: the page was painted."""
@@ -143,6 +163,79 @@ class Walk:
         wait_until("the mail is listed in the archive", lambda: self.window.has_row(mail),
                    seen=lambda: self.window.row_names()[:5])
 
+    def palette(self, step):
+        mail = self.read
+        wait_until("the archived mail is the selection", lambda: [strip_unread(row.name) for row in self.window.selected_rows()] == [mail])
+        check(not unread(self.window.row(mail).name), "the mail is read before the palette marks it")
+        self.focus()
+        self.input.key(PALETTE_KEYS)
+        wait_until("the palette opens", lambda: self.window.dialog("Opdrachten").find("text", "Wat wil je doen?"))
+        self.input.type("ongelezen")
+        wait_until('"Markeer als ongelezen" is the chosen command',
+                   lambda: [row.name for row in self.window.dialog("Opdrachten").find("list", "Opdrachten").children()
+                            if row.selected()] == ["Markeer als ongelezen"],
+                   seen=lambda: [row.name for row in self.window.dialog("Opdrachten").find("list", "Opdrachten").children()])
+        step.shot("chosen")
+        self.input.key("Return")
+        wait_until("the palette closes", lambda: not self.window.has_dialog("Opdrachten"))
+        wait_until("the row turns unread", lambda: unread(self.window.row(mail).name))
+
+    def feed(self, step):
+        check(os.stat(self.endpoint).st_mode & 0o777 == 0o600, "the endpoint file is 0600")
+        with open(self.endpoint) as endpoint:
+            published = json.load(endpoint)
+        base = "http://127.0.0.1:%d/feed/items" % published["port"]
+        token = ["-H", "Authorization: Bearer " + published["token"]]
+        status, body = curl(base, *token)
+        check(status == 200, "GET /feed/items answers %d" % status)
+        items = json.loads(body)
+        authors = {item["author"] for item in items}
+        check(TUTA_NEWSLETTERS <= authors, "the feed lists the Tuta newsletters: %s" % sorted(authors))
+        status, body = curl(base)
+        check(status == 401, "without the token GET /feed/items answers %d" % status)
+
+        self.input.click(self.window.sidebar_row("Nieuwsbrieven"))
+        wait_until("the newsletter folder is shown", lambda: self.window.list_title() == "Nieuwsbrieven")
+        # The row the program chose is read by now, so only the feed's read can turn ours.
+        self.wait_for_chosen_mail_read()
+        item = wait_until("an unread newsletter of the feed is in the window", lambda: next(
+            (each for each in items if each["unread"] and self.unread_row(each["author"], each["title"])), None))
+        mail = "%s, %s" % (item["author"], item["title"])
+        # An item's id is its two path pieces joined by "/".
+        status, body = curl("%s/%s/read" % (base, item["id"]), *token, "-X", "POST",
+                            "-H", "Content-Type: application/json", "--data", '{"read": true}')
+        check(status == 200 and json.loads(body) == {"ok": True}, "POST read answers %d %s" % (status, body))
+        wait_until("its row turns read", lambda: not unread(self.window.row(mail).name))
+
+    def unread_row(self, author, title):
+        """Whether an unread row of this mail is shown and not selected."""
+        return any(row.name == "%s%s, %s" % ("Ongelezen, ", author, title) and not row.selected()
+                   for row in self.window.rows())
+
+    def wait_for_chosen_mail_read(self):
+        wait_until("the mail the program chose is selected and read",
+                   lambda: any(not unread(row.name) for row in self.window.selected_rows()))
+
+    def mailto(self, step):
+        self.input.click(self.window.sidebar_row("Inbox"))
+        wait_until("the inbox is shown with a selected mail",
+                   lambda: self.window.list_title() == "Inbox" and self.window.selected_rows())
+        wait_until("archiving is on", lambda: self.window.toolbar_button("Archiveer").enabled())
+        log = self.record.path("program-second.log")
+        self.record.program_logs.append(("program-second", log))
+        second = Program(self.options.program, [MAILTO], program_environment(self.environment), log)
+        status = second.wait_ended("the second process ends")
+        check(status == 0, "the second process ended with status %s" % status)
+        wait_until('the first window opens "Nieuw bericht"', lambda: self.window.dialog("Nieuw bericht"))
+        wait_until("it is addressed to the mailto URL's address",
+                   lambda: self.window.dialog("Nieuw bericht").find("text", "Aan").text() == MAILTO_ADDRESS,
+                   seen=lambda: self.window.dialog("Nieuw bericht").find("text", "Aan").text())
+        wait_until("archiving is off while it is open", lambda: not self.window.toolbar_button("Archiveer").enabled())
+        step.shot("compose")
+        self.input.click(self.window.dialog("Nieuw bericht").find("push button", "Annuleer"))
+        wait_until("the compose window closes unsent", lambda: not self.window.has_dialog("Nieuw bericht"))
+        wait_until("archiving is on again", lambda: self.window.toolbar_button("Archiveer").enabled())
+
     def start_from_cache(self, step):
         self.quit("the program ends on its quit shortcut")
         check(not os.path.exists(self.endpoint), "the feed endpoint file is gone after the quit")
@@ -157,6 +250,7 @@ class Walk:
         wait_until("the Tuta session resumes",
                    lambda: self.assert_no_login() and self.window.toolbar_button("Nieuw bericht").enabled())
         wait_until("the feed endpoint is published again", lambda: os.path.exists(self.endpoint))
+        self.body_shows(step)
 
     def first_read(self):
         def read():
@@ -192,14 +286,25 @@ class Walk:
             (1, "first-start", 'first start: "Tuta starten…", a wrong password refused, the demo login reaches the three columns', self.first_start),
             (2, "read-mail", "an unread Tuta mail clicked: its body shows, the row turns read, the inbox counter drops by one", self.read_mail),
             (3, "archive-undo", "archived and undone, archived again: after the hold it is in the archive folder", self.archive_with_undo),
+            (9, "palette", 'the palette: its shortcut, "ongelezen", Return: the selected mail turns unread', self.palette),
+            (10, "feed", "the feed read by curl: endpoint 0600, the Tuta newsletters with the token, 401 without, a read that the window shows", self.feed),
+            (11, "mailto", "a second start with a mailto URL: a compose window addressed to it, the second process ends, closed unsent", self.mailto),
             (13, "start-from-cache", "started again: the first read holds the restored list, no login view, the session resumes", self.start_from_cache),
             (14, "log-out", "logged out: the login view, the endpoint gone; started again, nothing of the demo mailbox", self.log_out),
         ]
 
+    def build_world(self, step):
+        self.desktop = Desktop(self.record.path("world"), self.environment)
+        if self.peers is not None:
+            self.peers.seed()
+            subjects = self.peers.subjects("INBOX")
+            check(len(subjects) == len(self.peers.seeded), "Dovecot holds the seeded mails: %s" % subjects)
+            self.peers.write_settings(self.environment["XDG_CONFIG_HOME"], os.path.join(self.environment["HOME"], "walk-ca.pem"))
+
     def run(self):
-        desktop = None
         try:
-            desktop = Desktop(self.record.path("world"), self.environment)
+            self.record.step(0, "world", "the private desktop, the peers seeded, the program's server settings",
+                             self.build_world)
             for number, slug, expectation, body in self.steps():
                 self.record.step(number, slug, expectation, body)
                 print("walk: step %d (%s) passed" % (number, slug), flush=True)
@@ -213,5 +318,5 @@ class Walk:
         finally:
             if self.program is not None:
                 self.program.stop()
-            if desktop is not None:
-                desktop.stop()
+            if self.desktop is not None:
+                self.desktop.stop()

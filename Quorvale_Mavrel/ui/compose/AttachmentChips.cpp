@@ -4,6 +4,12 @@
 
 #include <QHBoxLayout>
 
+namespace {
+
+constexpr int bottomPadding = 8;
+
+} // namespace
+
 AttachmentChips::AttachmentChips(QWidget *parent) : QScrollArea(parent), m_row(new QWidget), m_layout(new QHBoxLayout(m_row))
 {
     setFrameShape(QFrame::NoFrame);
@@ -14,6 +20,7 @@ AttachmentChips::AttachmentChips(QWidget *parent) : QScrollArea(parent), m_row(n
     viewport()->setAutoFillBackground(false);
     m_row->setAutoFillBackground(false);
     m_layout->setContentsMargins(16, 0, 16, 0);
+    setViewportMargins(0, 0, 0, bottomPadding);
     m_layout->setSpacing(6);
     m_layout->addStretch();
     setWidget(m_row);
@@ -30,6 +37,8 @@ void AttachmentChips::setAttachments(const QStringList &forwarded, const QList<Q
     m_chips.clear();
     const auto add = [this](ComposeChip *chip) {
         m_layout->insertWidget(m_layout->count() - 1, chip);
+        // A child made while the row is on screen stays hidden, and out of the row's size, until shown.
+        chip->show();
         m_chips.append(chip);
     };
     for (const QString &name : forwarded)
@@ -39,6 +48,6 @@ void AttachmentChips::setAttachments(const QStringList &forwarded, const QList<Q
         connect(chip, &ComposeChip::removeClicked, this, [this, file] { emit removeFile(file); });
         add(chip);
     }
-    setFixedHeight(m_row->sizeHint().height());
+    setFixedHeight(m_row->sizeHint().height() + bottomPadding);
     setVisible(!m_chips.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSet>
 
 namespace {
 
@@ -75,11 +76,15 @@ void RecipientCompletion::refresh()
         return;
     }
     m_list->setSuggestions(shown, m_highlighted);
-    m_list->adjustSize();
-    const QPoint corner = field->mapTo(m_window, QPoint(0, field->height()));
-    m_list->move(corner.x() - offset, corner.y() + offset);
+    place();
     m_list->raise();
     m_list->show();
+}
+
+void RecipientCompletion::place()
+{
+    if (const QLineEdit *field = focusedField())
+        m_list->movePanel(field->mapTo(m_window, QPoint(0, field->height())) + QPoint(-offset, offset));
 }
 
 bool RecipientCompletion::eventFilter(QObject *watched, QEvent *event)
@@ -88,13 +93,13 @@ bool RecipientCompletion::eventFilter(QObject *watched, QEvent *event)
     const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
     if (watched == m_window) {
         if (moved)
-            refresh();
+            place();
         return false;
     }
     if (!isRecipientField(watched))
         return false;
     if (moved && watched == focusedField())
-        refresh();
+        place();
     if (event->type() == QEvent::KeyPress)
         return handleSuggestionKey(static_cast<QLineEdit *>(watched), *static_cast<QKeyEvent *>(event));
     return false;
@@ -102,6 +107,10 @@ bool RecipientCompletion::eventFilter(QObject *watched, QEvent *event)
 
 bool RecipientCompletion::handleSuggestionKey(QLineEdit *field, const QKeyEvent &key)
 {
+    static const QSet<int> keys{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Up, Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter};
+    // Every other key is the field's; the book is not searched for it.
+    if (!keys.contains(key.key()))
+        return false;
     const QList<Address> list = suggestions();
     if (list.isEmpty()) {
         if (field == m_fields.to && key.key() == Qt::Key_Tab && key.modifiers() == Qt::NoModifier) {

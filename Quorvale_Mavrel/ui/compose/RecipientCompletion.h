@@ -51,6 +51,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Keeps the list under its field when the window's layout moves the field.
+    void place();
     QLineEdit *focusedField() const;
     bool isRecipientField(const QObject *object) const;
 

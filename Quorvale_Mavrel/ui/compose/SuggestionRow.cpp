@@ -8,11 +8,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int avatarSide = 22;
 constexpr int horizontalPadding = 10;
+constexpr int verticalPadding = 4;
 constexpr int spacing = 8;
 
 } // namespace
@@ -23,7 +25,7 @@ SuggestionRow::SuggestionRow(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(horizontalPadding, 4, horizontalPadding, 4);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     layout->setSpacing(spacing);
     layout->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
@@ -49,6 +51,9 @@ void SuggestionRow::setAddress(const Address &address)
     m_title->setText(m_title->fontMetrics().elidedText(named ? address.name : address.address, Qt::ElideRight, room));
     m_detail->setText(m_detail->fontMetrics().elidedText(address.address, Qt::ElideRight, room));
     m_detail->setVisible(named);
+    // A fixed size keeps a new text from laying out the whole compose window again.
+    const int texts = m_title->fontMetrics().height() + (named ? m_detail->fontMetrics().height() : 0);
+    setFixedHeight(std::max(avatarSide, texts) + 2 * verticalPadding);
     setAccessibleName(address.display());
 }
 

@@ -319,5 +319,9 @@ void MailDetailView::showNewsletterBar(bool shown)
         return;
     m_newsletterBar = new LooksLikeNewsletterBar(m_session, *m_mail, m_bodyPage);
     m_newsletterBarFor = m_mail->id;
+    connect(m_newsletterBar, &LooksLikeNewsletterBar::moveToFeedRequested, this, [&session = m_session] {
+        session.removeSelection(QStringLiteral("to feed"), QStringLiteral("Naar Nieuwsbrieven verplaatsen"), QStringLiteral("Naar Nieuwsbrieven"),
+            false, [&session](Session::Mails mails) { return session.moveToFeedOnServer(std::move(mails)); });
+    });
     static_cast<QVBoxLayout *>(m_bodyPage->layout())->insertWidget(0, m_newsletterBar);
 }

@@ -38,6 +38,10 @@ CommandPalette::CommandPalette(Session &session, Perform perform, std::function<
     font.setBold(false);
     m_field->setFont(font);
     m_field->setFrame(false);
+    // A plain field: its text stands on the sheet, without a box of its own.
+    QPalette plain = m_field->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(plain);
     m_field->installEventFilter(this);
 
     m_list->setAccessibleName(QStringLiteral("Opdrachten"));

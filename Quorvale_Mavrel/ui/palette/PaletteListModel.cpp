@@ -2,6 +2,8 @@
 
 #include "ui/Icons.h"
 
+#include <algorithm>
+
 int PaletteListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_commands.size());
@@ -29,8 +31,22 @@ QVariant PaletteListModel::data(const QModelIndex &index, int role) const
     }
 }
 
+namespace {
+
+bool sameRow(const PaletteCommand &a, const PaletteCommand &b)
+{
+    return a.id == b.id && a.title == b.title && a.subtitle == b.subtitle && a.icon == b.icon && a.shortcut == b.shortcut;
+}
+
+} // namespace
+
 void PaletteListModel::setCommands(QList<PaletteCommand> commands)
 {
+    // Rows that look the same take the new actions without a reset, so the view keeps its place.
+    if (std::equal(commands.cbegin(), commands.cend(), m_commands.cbegin(), m_commands.cend(), sameRow)) {
+        m_commands = std::move(commands);
+        return;
+    }
     beginResetModel();
     m_commands = std::move(commands);
     endResetModel();

@@ -17,7 +17,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // Replaces every row.
+    // Replaces every row; the view is reset only when what it shows changes.
     void setCommands(QList<PaletteCommand> commands);
     const QList<PaletteCommand> &commands() const { return m_commands; }
     // The row of the command with this id, -1 when none is shown.

@@ -6,6 +6,7 @@
 #include "ui/TextStyles.h"
 #include "ui/platform/DefaultMailApp.h"
 #include "ui/settings/ElidedLabel.h"
+#include "ui/settings/ICloudSettings.h"
 #include "ui/settings/SenderList.h"
 
 #include <QCheckBox>
@@ -48,13 +49,14 @@ QWidget *trailingRow(QWidget *parent, std::initializer_list<QWidget *> widgets)
 } // namespace
 
 SettingsView::SettingsView(Session &session, QWidget *parent)
-    : QWidget(parent), m_session(session)
+    : QWidget(parent), m_session(session), m_icloud(new ICloudSettings(session, this))
 {
     setObjectName(QStringLiteral("settingsView"));
     setFixedWidth(520);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
+    layout->addWidget(m_icloud);
     layout->addWidget(makeGeneral());
     layout->addWidget(makeNewsletters());
     layout->addWidget(makeAbout());

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class ElidedLabel;
+class ICloudSettings;
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
@@ -27,6 +28,7 @@ public:
     void checkDefaultMailApp();
     void makeDefaultMailApp();
 
+    ICloudSettings *icloud() const { return m_icloud; }
     QComboBox *previewPicker() const { return m_preview; }
     ElidedLabel *nextcloudLabel() const { return m_nextcloud; }
     QCheckBox *autoFileToggle() const { return m_autoFile; }
@@ -50,6 +52,7 @@ private:
     Session &m_session;
     bool m_isDefaultMailApp = false;
 
+    ICloudSettings *m_icloud;
     QComboBox *m_preview;
     ElidedLabel *m_nextcloud;
     QCheckBox *m_autoFile;
