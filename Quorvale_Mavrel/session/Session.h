@@ -530,9 +530,8 @@ public:
     QCoro::Task<> makeThingsTask();
     QCoro::Task<> openMailLink(Id mailId);
 
-    // ---- iCloud (SessionICloud.cpp, SessionICloudAccounts.cpp, SessionICloudRouting.cpp,
-    // ---- SessionICloudRefresh.cpp, SessionICloudPush.cpp, SessionICloudFiling.cpp,
-    // ---- SessionICloudDetails.cpp)
+    // ---- iCloud (SessionICloudAccounts.cpp, SessionICloudRouting.cpp,
+    // ---- SessionICloudRefresh.cpp, SessionICloudPush.cpp, SessionICloudFiling.cpp)
 
     // The keychain's accounts, once, with their folder loads, watchers and the poll.
     void startICloud();
@@ -640,9 +639,10 @@ public:
     // The account and mail an item id names when it is a mail of an iCloud "Nieuwsbrieven".
     std::optional<ICloudFeedTarget> icloudFeedTarget(const Id &id) const;
 
-    // ---- What the quit waits for (SessionCommands.cpp)
+    // ---- What the quit waits for (SessionICloudSending.cpp)
 
-    // Sends the iCloud message that waits out its delay now; the task that submits it.
+    // Ends the wait of every iCloud send at once; a task that ends when all of them were
+    // submitted (none when no send waits or submits).
     std::optional<Task> submitPendingICloudSend();
 
 signals:
