@@ -156,6 +156,7 @@ TEST_F(SnoozeTest, AFortyFiveMinuteSnoozeIsReachedInStepsOf300Seconds)
     const MailSummary mail = snoozeOne(45min);
     endHold();
     ASSERT_EQ(session().snoozes().entries.size(), 1);
+    session().icloudPoll.reset(); // the iCloud poll's alarms are of 300 s too
     noting.delays.clear();
     // Recorded when the hold ended, 10 s in: 2690 s to go, so nine alarms of 300 s (the first
     // set before the count began), then one of 290 s.
