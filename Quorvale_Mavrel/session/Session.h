@@ -866,6 +866,8 @@ private:
 
     // A new account object for the address, on the session's server, clock and certificates.
     std::shared_ptr<ICloudMail> makeICloudAccount(const QString &user, const QString &password) const;
+    // The known folders under the address, its letter case ignored.
+    Folders icloudFoldersOfUser(const std::optional<QString> &user) const;
     // Whether this very account object is still one of the session's: work that resumes after
     // an await writes nothing for an account removed meanwhile.
     bool holdsICloudAccount(const std::shared_ptr<ICloudMail> &account) const;
