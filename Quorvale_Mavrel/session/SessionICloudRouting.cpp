@@ -28,11 +28,21 @@ std::shared_ptr<ICloudMail> Session::icloudAccountOf(const MailSummary &mail) co
     return ref ? icloudAccount(ref->user) : nullptr;
 }
 
+Session::Folders Session::icloudFoldersOfUser(const std::optional<QString> &user) const
+{
+    if (!user)
+        return {};
+    for (auto known = m_icloudFolders.cbegin(); known != m_icloudFolders.cend(); ++known) {
+        if (known.key().compare(*user, Qt::CaseInsensitive) == 0)
+            return known.value();
+    }
+    return {};
+}
+
 Session::Folders Session::icloudFoldersOfMail(const Id &mailId) const
 {
     const auto ref = ICloudMail::parse(mailId);
-    const auto account = ref ? icloudAccount(ref->user) : nullptr;
-    return account ? m_icloudFolders.value(account->user()) : Folders();
+    return ref ? icloudFoldersOfUser(ref->user) : Folders();
 }
 
 std::optional<Folder> Session::icloudArchive(const MailSummary &mail) const
@@ -50,10 +60,7 @@ Session::Folders Session::icloudFoldersForSelection() const
     const Mails selected = selectedMails();
     if (!selected.isEmpty() && ICloudMail::parse(selected.first().id))
         return icloudFoldersOfMail(selected.first().id);
-    if (!m_selectedFolder)
-        return {};
-    const auto account = icloudAccount(m_selectedFolder->icloudUser());
-    return account ? m_icloudFolders.value(account->user()) : Folders();
+    return m_selectedFolder ? icloudFoldersOfUser(m_selectedFolder->icloudUser()) : Folders();
 }
 
 bool Session::selectionIsICloud() const
