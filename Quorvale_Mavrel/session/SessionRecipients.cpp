@@ -39,6 +39,10 @@ QCoro::Task<> Session::rebuildAddressSuggestions()
             contactAddresses = fetched;
     }
     AddressSuggestions book;
+    qsizetype cachedMails = 0;
+    for (const Mails &list : cache.mails)
+        cachedMails += list.size();
+    book.reserve(contactAddresses->size() + sentRecipients.entries.size() + cachedMails);
     for (const Address &each : *contactAddresses)
         book.add(each, contactWeight);
     for (const SentRecipients::Entry &each : sentRecipients.entries)
