@@ -9,11 +9,15 @@
 
 namespace {
 
-bool isAutomatedSender(const QString &lowerAddress)
+// The key is a valid address, so its local part is the non-empty text before its one "@".
+bool isAutomatedSender(QStringView key)
 {
     static const QRegularExpression automated(QStringLiteral("^(no|do[-_.]?not)[-_.]?reply|^mailer-daemon|^bounces?([-+.]|$)"));
-    const QStringList pieces = lowerAddress.split(QLatin1Char('@'), Qt::SkipEmptyParts);
-    return !pieces.isEmpty() && automated.match(pieces.first()).hasMatch();
+    const QStringView local = key.first(key.indexOf(QLatin1Char('@')));
+    // Only these beginnings can match; the rebuild adds thousands of addresses, so most are
+    // spared the regular expression.
+    const bool candidate = local.startsWith(u"no") || local.startsWith(u"do") || local.startsWith(u"mailer-daemon") || local.startsWith(u"bounce");
+    return candidate && automated.match(local).hasMatch();
 }
 
 bool anyWordStartsWith(QStringView name, const QString &prefix)
@@ -66,20 +70,26 @@ QString fieldText(const Address &address)
 
 } // namespace
 
+void AddressSuggestions::reserve(qsizetype count)
+{
+    m_entries.reserve(count);
+}
+
 void AddressSuggestions::add(const Address &address, qint64 weight)
 {
     const QString key = Text::lower(address.address);
     if (!Compose::isValidAddress(key) || isAutomatedSender(key))
         return;
-    const auto existing = m_entries.find(key);
-    if (existing == m_entries.end()) {
-        m_entries.insert(key, Entry{address, weight, Text::lower(address.name)});
+    // One lookup; a stored entry always has an address, so an empty one was just made.
+    Entry &entry = m_entries[key];
+    if (entry.address.address.isEmpty()) {
+        entry = Entry{address, weight, Text::lower(address.name)};
         return;
     }
-    existing->weight += weight;
-    if (existing->address.name.isEmpty() && !address.name.isEmpty()) {
-        existing->address = address;
-        existing->lowerName = Text::lower(address.name);
+    entry.weight += weight;
+    if (entry.address.name.isEmpty() && !address.name.isEmpty()) {
+        entry.address = address;
+        entry.lowerName = Text::lower(address.name);
     }
 }
 

@@ -21,6 +21,8 @@ public:
     // By lower-cased address.
     const QHash<QString, Entry> &entries() const { return m_entries; }
 
+    // Room for this many addresses, so that a rebuild does not grow the book step by step.
+    void reserve(qsizetype count);
     // Invalid addresses and automated senders (noreply, mailer-daemon, bounces) are left out.
     void add(const Address &address, qint64 weight);
     // The entries whose name, a word of the name, address or domain begins with the typed text,

@@ -22,6 +22,8 @@ QList<Address> withoutOwn(const QList<Address> &addresses, const QSet<QString> &
 
 bool isRefusedInAddress(char32_t c)
 {
+    if (c < 0x80) // in ASCII: the controls and the space, the only white space there
+        return c <= 0x20 || c == 0x7F;
     const auto category = QChar::category(c);
     return QChar::isSpace(c) || category == QChar::Other_Control || category == QChar::Other_Format;
 }
@@ -157,11 +159,20 @@ std::optional<QList<Address>> Compose::parseAddresses(const QString &field)
 
 bool Compose::isValidAddress(const QString &address)
 {
-    const QStringList parts = address.split(QLatin1Char('@'));
-    if (parts.size() != 2 || parts[0].isEmpty() || !parts[1].contains(QLatin1Char('.')))
+    // Checked without allocating: the address book runs this for every address it takes in.
+    const qsizetype at = address.indexOf(QLatin1Char('@'));
+    if (at <= 0 || address.indexOf(QLatin1Char('@'), at + 1) >= 0 || !QStringView(address).sliced(at + 1).contains(QLatin1Char('.')))
         return false;
-    const QList<uint> codePoints = address.toUcs4();
-    return std::none_of(codePoints.begin(), codePoints.end(), [](uint c) { return isRefusedInAddress(char32_t(c)); });
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        char32_t c = address[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < address.size() && address[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(address[i], address[i + 1]);
+            ++i;
+        }
+        if (isRefusedInAddress(c))
+            return false;
+    }
+    return true;
 }
 
 QString Compose::mimeTypeOf(const QUrl &file)

@@ -1,6 +1,7 @@
 #include "support/Text.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace Text {
 
@@ -40,7 +41,19 @@ QString upper(const QString &text)
 
 QString lower(const QString &text)
 {
-    return text.toLower();
+    // Addresses are nearly always ASCII, where only A to Z change: no case tables needed, and
+    // no copy at all when nothing changes. The address book lower-cases thousands at a time.
+    bool hasUpper = false;
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.toLower();
+        hasUpper = hasUpper || (c >= u'A' && c <= u'Z');
+    }
+    if (!hasUpper)
+        return text;
+    QString lowered(text.size(), Qt::Uninitialized);
+    std::transform(text.cbegin(), text.cend(), lowered.begin(), [](QChar c) { return c >= u'A' && c <= u'Z' ? QChar(c.unicode() + 0x20) : c; });
+    return lowered;
 }
 
 bool isHorizontalSpace(QChar c)

@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include "platform/Settings.h"
+#include "support/Text.h"
 
 #include <QPointer>
 
@@ -39,6 +40,10 @@ QCoro::Task<> Session::rebuildAddressSuggestions()
             contactAddresses = fetched;
     }
     AddressSuggestions book;
+    qsizetype cachedMails = 0;
+    for (const Mails &list : cache.mails)
+        cachedMails += list.size();
+    book.reserve(contactAddresses->size() + sentRecipients.entries.size() + cachedMails);
     for (const Address &each : *contactAddresses)
         book.add(each, contactWeight);
     for (const SentRecipients::Entry &each : sentRecipients.entries)
@@ -46,7 +51,7 @@ QCoro::Task<> Session::rebuildAddressSuggestions()
     const QSet<QString> own = ownAddresses();
     for (const Mails &list : cache.mails) {
         for (const MailSummary &each : list) {
-            if (each.isNewsletter || own.contains(each.senderAddress.toLower()))
+            if (each.isNewsletter || own.contains(Text::lower(each.senderAddress)))
                 continue;
             book.add(Address{each.senderName, each.senderAddress}, senderWeight);
         }

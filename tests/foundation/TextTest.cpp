@@ -74,6 +74,20 @@ TEST(Text, CountsGraphemeClustersNotCodeUnits)
     EXPECT_EQ(Text::upper(QStringLiteral("straße")), QStringLiteral("STRASSE"));
 }
 
+TEST(Text, LowerCasesPlainAsciiAndFullUnicodeAlike)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Anna.de.Vries@Example.NL"), QStringLiteral("anna.de.vries@example.nl")},
+        {QStringLiteral("anna@example.nl"), QStringLiteral("anna@example.nl")},
+        {QStringLiteral("[AZ]@_^`{"), QStringLiteral("[az]@_^`{")},
+        {QStringLiteral("ÄNNA@Example.nl"), QStringLiteral("änna@example.nl")},
+        {QStringLiteral("\u0130STANBUL"), QStringLiteral("i\u0307stanbul")}, // full mapping: İ becomes two characters
+        {QString(), QString()},
+    };
+    for (const auto &[text, lowered] : cases)
+        EXPECT_EQ(Text::lower(text), lowered) << text.toStdString();
+}
+
 TEST(NaturalOrder, ComparesDigitsByValueAndIgnoresCase)
 {
     EXPECT_LT(NaturalOrder::compare(QStringLiteral("Map 2"), QStringLiteral("Map 10")), 0);
