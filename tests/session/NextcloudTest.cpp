@@ -6,10 +6,41 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 
 // Saving attachments into the Nextcloud folder under dated names that never replace a file.
 
 namespace {
+
+// Lowers this process's file size limit for its lifetime, with SIGXFSZ ignored so that a write
+// past the limit returns EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = std::min(bytes, m_saved.rlim_max);
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) != 0)
+            ADD_FAILURE() << "setrlimit: " << std::strerror(errno);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_previous);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_previous)(int) = SIG_DFL;
+};
 
 class NextcloudTest : public ActionsSession {
 protected:
@@ -91,6 +122,35 @@ TEST_F(NextcloudTest, OfflineOrCancelledNothingIsCreated)
     EXPECT_EQ(noticeText(), QStringLiteral("Mislukt: Geen verbinding"));
     EXPECT_TRUE(saved().isEmpty());
     EXPECT_TRUE(loggedStarting(QStringLiteral("save to nextcloud failed: ")));
+}
+
+TEST_F(NextcloudTest, AWriteFailingMidwayLeavesNothingAndTheNextSaveWorks)
+{
+    // Stored beforehand, so the save itself is the only file written while the limit holds.
+    session().settings().setText(QStringLiteral("nextcloudFolder"), nextcloud.path());
+    const QByteArray data = runTask(session().mail->download(attachment));
+    ASSERT_GE(data.size(), 2);
+
+    {
+        const FileSizeLimit limit(rlim_t(data.size() / 2));
+        runTask(session().saveToNextcloud(attachment));
+    }
+
+    const auto everything = [&] {
+        return QDir(nextcloud.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_EQ(everything(), QStringList());
+    EXPECT_EQ(noticeText(), QStringLiteral("Mislukt: Schrijven mislukt: ") + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_TRUE(loggedStarting(QStringLiteral("save to nextcloud failed: Schrijven mislukt")));
+
+    runTask(session().saveToNextcloud(attachment));
+    const QString name = ArchiveName::fileName(attachment, mail, QCalendar(), QTimeZone::systemTimeZone());
+    EXPECT_EQ(everything(), QStringList{name});
+    EXPECT_EQ(noticeText(), QStringLiteral("Bewaard in ") + name);
+    QFile kept(nextcloud.filePath(name));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), data);
+    EXPECT_EQ(panels->asked.size(), 0);
 }
 
 TEST(NextcloudWrite, ANameThatAppearedMeanwhileIsLeftAlone)
