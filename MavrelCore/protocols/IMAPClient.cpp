@@ -61,6 +61,7 @@ QCoro::Task<> IMAPClient::connect()
     m_socket = socket;
     m_connection = ++m_connections;
     m_reader = IMAPResponseReader();
+    m_selected.reset();
     m_sslErrors.clear();
     m_abortReason.reset();
     QObject::connect(socket, &QSslSocket::readyRead, this, &IMAPClient::wake, Qt::QueuedConnection);
@@ -119,6 +120,7 @@ void IMAPClient::disconnect()
     }
     m_socket = nullptr;
     m_connection = 0;
+    m_selected.reset();
     postWake();
 }
 

@@ -111,6 +111,9 @@ private:
     IMAPResponseReader m_reader;
     qint64 m_tag = 0;
     bool m_idling = false;
+    // The mailbox the last successful SELECT opened on this connection, as sent; STATUS on it
+    // may answer from the session's last view (Dovecot does), so unseen() syncs it first.
+    std::optional<QString> m_selected;
     quint64 m_taggedReplies = 0; // tagged replies read by commands and IDLE; the watchdog compares
     QList<QSslError> m_sslErrors;
     std::optional<QString> m_abortReason; // why we aborted the connection ourselves

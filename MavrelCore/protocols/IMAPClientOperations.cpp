@@ -20,6 +20,12 @@ IMAPClient::Failure notFound(quint32 uid)
     return IMAPClient::Failure(u"bericht "_qs + QString::number(uid) + u" niet gevonden"_qs, true, true);
 }
 
+// The mailbox as a command names it; INBOX is the same mailbox in any letter case.
+QString mailboxKey(const QString &folder)
+{
+    return mailbox(folder.compare(u"INBOX", Qt::CaseInsensitive) == 0 ? u"INBOX"_qs : folder);
+}
+
 } // namespace
 
 QCoro::Task<> IMAPClient::login(QString user, QString password)
@@ -41,7 +47,9 @@ QCoro::Task<QList<IMAPFolder>> IMAPClient::folders()
 QCoro::Task<qint64> IMAPClient::select(QString folder)
 {
     const QString line = u"SELECT "_qs + mailbox(folder);
+    m_selected.reset(); // a refused SELECT leaves no mailbox selected
     const auto responses = co_await command(line);
+    m_selected = mailboxKey(folder);
     for (const auto &response : responses) {
         const QString text = Utf8::decodeLossy(response);
         if (!text.endsWith(u" EXISTS"))
@@ -159,6 +167,10 @@ QCoro::Task<> IMAPClient::setSeen(bool seen, QList<quint32> uids)
 
 QCoro::Task<qint64> IMAPClient::unseen(QString folder)
 {
+    // On the selected mailbox the server may answer from what this session was last told; NOOP
+    // lets it report the changes since, so the count is current.
+    if (m_selected == mailboxKey(folder))
+        co_await command(u"NOOP"_qs);
     const QString line = u"STATUS "_qs + mailbox(folder) + u" (UNSEEN)"_qs;
     const auto responses = co_await command(line);
     // Only the attribute list after the mailbox name counts: the name itself may read "UNSEEN 5".

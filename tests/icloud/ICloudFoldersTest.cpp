@@ -72,3 +72,22 @@ TEST_F(ICloudFolders, UnreadCountsOfShownKinds)
     EXPECT_EQ(counts, expected);
     EXPECT_TRUE(runTask(mail->unreadCounts({})).isEmpty());
 }
+
+TEST_F(ICloudFolders, UnreadCountOfTheSelectedInboxIsCurrent)
+{
+    seed(QStringLiteral("INBOX"), plainMail(QStringLiteral("een"), QStringLiteral("<1@x>")));
+    const auto mail = account();
+    const QList<Folder> shown{inbox()};
+    const QString entries = inbox().entries;
+    runTask(mail->mails(inbox(), 10)); // leaves INBOX selected on the account's connection
+    EXPECT_EQ(runTask(mail->unreadCounts(shown)).value(entries), 1);
+
+    seed(QStringLiteral("INBOX"), plainMail(QStringLiteral("twee"), QStringLiteral("<2@x>")));
+    EXPECT_EQ(runTask(mail->unreadCounts(shown)).value(entries), 2);
+
+    const auto other = otherSession();
+    runTask(other->select(QStringLiteral("INBOX")));
+    runTask(other->setSeen(true, runTask(other->search(QStringLiteral("<1@x>")))));
+    runTask(other->logout());
+    EXPECT_EQ(runTask(mail->unreadCounts(shown)).value(entries), 1);
+}

@@ -64,6 +64,7 @@ TEST_F(ICloudRefreshTest, AMailSavedElsewhereIsAnnouncedOnceAfterItsPushAndFetch
     // The first refresh of the run only learns where the inbox stands.
     EXPECT_TRUE(harness.notifier->posted.isEmpty());
     EXPECT_EQ(session.icloudSeenUID.value(user), 2u);
+    EXPECT_EQ(session.icloudInboxUnread(), 2);
 
     // The account's own connection and its watcher's.
     ASSERT_TRUE(waitUntil([&] { return connections(user) == 2; }, 20s));
@@ -76,6 +77,8 @@ TEST_F(ICloudRefreshTest, AMailSavedElsewhereIsAnnouncedOnceAfterItsPushAndFetch
     const MailSummary announced = harness.notifier->posted.first();
     EXPECT_EQ(announced.subject, QStringLiteral("Nieuw"));
     EXPECT_EQ(announced.id, ICloudMail::mailId(user, QStringLiteral("INBOX"), 3));
+    // Counted by the same refresh, although the inbox stayed selected on the account's connection.
+    EXPECT_EQ(session.icloudInboxUnread(), 3);
     EXPECT_EQ(lines(QStringLiteral("icloud"), QStringLiteral("icloud: change pushed")), 1);
     EXPECT_TRUE(waitUntil([&] { return runTask(session.bodies->has(announced.id)); }, 20s));
     EXPECT_EQ(session.icloudSeenUID.value(user), 3u);
