@@ -247,13 +247,16 @@ class Walk:
 
     def selected_sidebar_row(self):
         """The selected sidebar row as (its section, its name); the section is None above the first."""
+        return next(((section, cell.name) for section, cell in self.sidebar_by_section() if cell.selected()), None)
+
+    def sidebar_by_section(self):
+        """The sidebar's folder rows, each with the section it lies in (None above the first)."""
         section = None
         for cell in self.window.sidebar_rows():
             if cell.name in ("Tuta", ICLOUD_USER):
                 section = cell.name
-            elif cell.selected():
-                return section, cell.name
-        return None
+            else:
+                yield section, cell
 
     def notifications_displayed(self):
         return int(self.dunstctl("count", "displayed"))
@@ -367,11 +370,8 @@ class Walk:
 
     def icloud_sidebar_row(self, name):
         """A folder row of the iCloud account's section."""
-        section = None
-        for cell in self.window.sidebar_rows():
-            if cell.name in ("Tuta", ICLOUD_USER):
-                section = cell.name
-            elif section == ICLOUD_USER and cell.name == name:
+        for section, cell in self.sidebar_by_section():
+            if section == ICLOUD_USER and cell.name == name:
                 return cell
         raise NotYet("no row %r in the section %s" % (name, ICLOUD_USER))
 
