@@ -15,6 +15,7 @@ import json
 import os
 import signal
 import socket
+import shutil
 import ssl
 import subprocess
 import sys
@@ -65,7 +66,9 @@ def authenticator_for(password):
 def serve(folder, password=DEFAULT_PASSWORD):
     from aiosmtpd.controller import Controller
     spool = os.path.join(folder, "spool")
-    os.makedirs(spool, exist_ok=True)
+    # A new server counts from 1 again: what an earlier one left would mix with its messages.
+    shutil.rmtree(spool, ignore_errors=True)
+    os.makedirs(spool)
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
     port = free_port()

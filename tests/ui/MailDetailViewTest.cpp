@@ -11,6 +11,7 @@
 #include "ui/detail/PrivacyBanner.h"
 #include "ui/detail/QuickLookDialog.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -101,6 +102,27 @@ TEST_F(MailDetailViewTest, DetailsOfAnotherMailAreNeverShown)
     EXPECT_FALSE(detail->toLabel()->isHidden());
     EXPECT_FALSE(detail->toLabel()->text().contains(QStringLiteral("<b>")));
     EXPECT_TRUE(waitShown(1));
+}
+
+// A screen reader reads the header's texts themselves; what each is, it gives as the description.
+TEST_F(MailDetailViewTest, TheHeaderReadsAsItsTexts)
+{
+    giveDetails(details(QStringLiteral("<p>van a</p>")), QStringLiteral("a"));
+    const struct {
+        QLabel *label;
+        QString shown;
+        QString description;
+    } cases[] = {
+        {detail->subjectLabel(), QStringLiteral("Eén"), QStringLiteral("Onderwerp")},
+        {detail->senderLabel(), QStringLiteral("Sanne & Co <sanne@voorbeeld.nl>"), QStringLiteral("Afzender")},
+        {detail->toLabel(), QStringLiteral("Jan"), QStringLiteral("Aan")},
+    };
+    for (const auto &each : cases) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(each.label);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->text(QAccessible::Name).contains(each.shown)) << read->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(read->text(QAccessible::Description), each.description);
+    }
 }
 
 TEST_F(MailDetailViewTest, LadenReloadsWithRemoteContentForThisMailOnly)

@@ -88,6 +88,18 @@ class Peers:
         out = self.doveadm("fetch", "-u", USER, "hdr.subject", "mailbox", mailbox)
         return [line.split(":", 1)[1].strip() for line in out.splitlines() if line.lower().startswith("hdr.subject:")]
 
+    def flags(self, mailbox, subject):
+        """The flags of the mails with this subject in a mailbox, as Dovecot holds them."""
+        out = self.doveadm("fetch", "-u", USER, "hdr.subject flags", "mailbox", mailbox)
+        found, shown = [], None
+        for line in out.splitlines():
+            key, _, value = line.partition(":")
+            if key.lower() == "hdr.subject":
+                shown = value.strip()
+            elif key.lower() == "flags" and shown == subject:
+                found.append(value.split())
+        return found
+
     def submitted(self):
         """The messages the SMTP server accepted, oldest first."""
         names = sorted(glob.glob(os.path.join(self.spool, "*.eml")), key=lambda path: int(os.path.basename(path)[:-4]))

@@ -1,5 +1,8 @@
 """The steps of the walk, in order. Each acts only through X input, reads the window only through
 AT-SPI and checks the other side with its own tools; each check polls within its limit."""
+import email
+import email.policy
+import email.utils
 import json
 import os
 import subprocess
@@ -8,7 +11,8 @@ import time
 
 import reader
 from mailwindow import MailWindow, strip_unread, unread
-from peers import Peers
+import peers
+from peers import USER as ICLOUD_USER, Peers
 from poll import CheckFailed, NotYet, holds_throughout, wait_until
 from program import Program, program_environment
 from record import Record, StepFailed, colours_in
@@ -23,9 +27,15 @@ HOLD = 10  # seconds a removal is held behind its notice before it reaches the s
 ARCHIVE_KEYS = "ctrl+super+a"
 QUIT_KEYS = "ctrl+q"
 PALETTE_KEYS = "ctrl+k"
+SETTINGS_KEYS = "ctrl+comma"
+SEND_KEYS = "ctrl+Return"
 MAILTO_ADDRESS = "iemand@voorbeeld.nl"
 MAILTO = "mailto:" + MAILTO_ADDRESS
 TUTA_NEWSLETTERS = {"Fietsbond Nieuws", "Boekhandel De Vries", "Weekblad Tech"}
+ICLOUD_PASSWORD_TYPED = "abcd efgh ijkl mnop"
+REPLY_LINE = "Dank je, ik kom om drie uur."
+HELD_SUBJECT = "Agenda voor maandag"
+ICLOUD_NEWSLETTER = "Nieuws van De Fietsenmaker"
 TUTA_FOLDERS = ["Inbox", "Nieuwsbrieven", "Verzonden", "Archief", "Prullenbak", "Meer"]
 
 
@@ -54,6 +64,7 @@ class Walk:
         self.window = None
         self.runs = 0
         self.read = None  # the mail read in step 2, archived in step 3
+        self.pushed = None  # the mail pushed in step 5, answered in step 6
         self.desktop = None
         self.peers = Peers(options.peers) if options.peers else None
         self.endpoint = os.path.join(self.environment["XDG_RUNTIME_DIR"], "nl.quorvale.mavrel.shared", "mavrel-feed.json")
@@ -163,8 +174,219 @@ class Walk:
         wait_until("the mail is listed in the archive", lambda: self.window.has_row(mail),
                    seen=lambda: self.window.row_names()[:5])
 
+    def add_icloud(self, step):
+        self.focus()
+        self.input.key(SETTINGS_KEYS)
+        # A plain top-level widget: Qt gives the settings window the role "filler".
+        settings = lambda: reader.window(self.program.pid, "Instellingen", role="filler")
+        wait_until('the settings window "Instellingen" opens', lambda: settings().find("text", "iCloud-adres"))
+        # It opens in front with the keyboard; the clicks keep it there.
+        self.input.click(settings().find("text", "iCloud-adres"))
+        self.input.type(ICLOUD_USER)
+        self.input.click(settings().find("password text", "App-specifiek wachtwoord"))
+        self.input.type(ICLOUD_PASSWORD_TYPED)
+        add = wait_until('"Voeg toe" is enabled', lambda: (lambda button: button if button.enabled() else None)(
+            settings().find("push button", "Voeg toe")))
+        self.input.click(add)
+        wait_until("the account is listed in the settings", lambda: settings().has("push button", "Verwijder " + ICLOUD_USER),
+                   limit=60)
+        step.shot("settings")
+        # Kept above the main window as its transient, it would keep the keyboard: it is closed.
+        self.input.close_window(self.input.program_window(self.program.pid, "Instellingen"))
+        wait_until("the settings window closes", lambda: not any(
+            each.name == "Instellingen" for each in reader.windows(self.program.pid, role="filler")))
+
+        def sections():
+            names = self.window.sidebar_names()
+            if names[:1] != ["Alle inboxen"] or "Tuta" not in names or ICLOUD_USER not in names:
+                return None
+            account = names[names.index(ICLOUD_USER) + 1:]
+            return names if names.index("Tuta") < names.index(ICLOUD_USER) and "Inbox" in account else None
+        wait_until('the sidebar shows "Alle inboxen", the sections "Tuta" and %s with its folders' % ICLOUD_USER,
+                   sections, seen=self.window.sidebar_names)
+        wait_until("the seeded newsletter is filed into Nieuwsbrieven on Dovecot",
+                   lambda: ICLOUD_NEWSLETTER in self.dovecot_subjects("Nieuwsbrieven"),
+                   seen=lambda: self.peers.subjects("INBOX"))
+        wait_until('"Alle nieuwsbrieven" shows once a newsletter folder exists',
+                   lambda: "Alle nieuwsbrieven" in self.window.sidebar_names(), seen=self.window.sidebar_names)
+        self.input.click(self.window.sidebar_row("Alle inboxen"))
+        wait_until("the unified inbox is shown", lambda: self.window.list_title() == "Alle inboxen",
+                   seen=self.window.list_title)
+        icloud = ["%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], mail["Subject"])
+                  for mail in self.peers.seeded if mail["Subject"] != ICLOUD_NEWSLETTER]
+        # A row's name may end with the label "Bijlage" after sender and subject.
+        wait_until("the unified inbox holds the iCloud mails",
+                   lambda: all(any(strip_unread(name) in (mail, mail + ", Bijlage") for name in self.window.row_names())
+                               for mail in icloud),
+                   seen=lambda: self.window.row_names())
+        check(self.window.has_row("Sanne de Vries, Afspraak volgende week"), "the unified inbox holds the Tuta inbox")
+        step.shot("unified-inbox")
+
+    def push(self, step):
+        # The Tuta inbox shows, which does not hold the pushed mail: its notification leads to another folder.
+        self.input.click(self.window.sidebar_row("Inbox"))
+        wait_until("the Tuta inbox is shown", lambda: self.selected_sidebar_row() == ("Tuta", "Inbox"),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+        shown_before = self.notifications_displayed()
+        mail = peers.plain("Lotte Smit <lotte@voorbeeld.nl>", "Nieuw via push", "Dit kwam zojuist binnen.\n")
+        self.peers.save(mail)
+        self.pushed = mail
+        # The Parts give a pushed mail 5 s to be announced.
+        wait_until("a notification shows within 5 s", lambda: self.notifications_displayed() > shown_before, limit=5,
+                   seen=self.notifications_displayed)
+        step.shot("notification")
+        self.input.click_at(*self.dunst_centre())
+        wait_until("the notification is clicked away", lambda: self.notifications_displayed() == shown_before)
+        check(any("Nieuw via push" in entry for entry in self.notification_history()),
+              "the clicked notification announced the pushed mail: %s" % self.notification_history())
+        wait_until("the account's inbox is selected", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+        wait_until("the pushed mail is selected", lambda: [strip_unread(row.name) for row in self.window.selected_rows()]
+                   == ["Lotte Smit, Nieuw via push"], seen=lambda: [row.name for row in self.window.selected_rows()])
+        self.body_shows(step)
+
+    def selected_sidebar_row(self):
+        """The selected sidebar row as (its section, its name); the section is None above the first."""
+        return next(((section, cell.name) for section, cell in self.sidebar_by_section() if cell.selected()), None)
+
+    def sidebar_by_section(self):
+        """The sidebar's folder rows, each with the section it lies in (None above the first)."""
+        section = None
+        for cell in self.window.sidebar_rows():
+            if cell.name in ("Tuta", ICLOUD_USER):
+                section = cell.name
+            else:
+                yield section, cell
+
+    def notifications_displayed(self):
+        return int(self.dunstctl("count", "displayed"))
+
+    def notification_history(self):
+        """The texts of the notifications dunst closed, newest first."""
+        history = json.loads(self.dunstctl("history"))
+        return [" ".join(str(entry.get(key, {}).get("data", "")) for key in ("summary", "body"))
+                for entry in history["data"][0]]
+
+    def dunstctl(self, *arguments):
+        return subprocess.run(["dunstctl", *arguments], env=self.environment, capture_output=True, text=True,
+                              check=True, timeout=10).stdout
+
+    def dunst_centre(self):
+        """The centre of dunst's window on the screen: dunst has no accessibility tree."""
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "Dunst"], env=self.environment,
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        check(ids, "dunst shows a window")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]], env=self.environment,
+                                  capture_output=True, text=True, check=True).stdout
+        values = dict(line.split("=", 1) for line in geometry.split())
+        return (int(values["X"]) + int(values["WIDTH"]) // 2, int(values["Y"]) + int(values["HEIGHT"]) // 2)
+
+    def reply_with_undo(self, step):
+        original = self.pushed
+        before = len(self.peers.submitted())
+        self.input.click(self.window.toolbar_button("Antwoord"))
+        compose = lambda: self.window.dialog("Antwoord")
+        wait_until('the compose window "Antwoord" opens', lambda: compose().find("text", "Bericht"))
+        self.input.activate(self.input.program_window(self.program.pid, "Antwoord"))
+        self.input.click(compose().find("text", "Bericht"))
+        self.input.type(REPLY_LINE)
+        wait_until("the line is in the body", lambda: REPLY_LINE in compose().find("text", "Bericht").text())
+        self.input.key(SEND_KEYS)
+        wait_until("the compose window closes", lambda: not self.window.has_dialog("Antwoord"))
+        sent = time.monotonic()
+        notice = "Verstuurd vanaf " + ICLOUD_USER
+        wait_until('the notice "%s" shows' % notice, lambda: self.window.frame().has("label", notice))
+        step.shot("notice")
+        self.input.click(self.window.notice_button())
+        check(time.monotonic() - sent < HOLD, "the undo came before the send went")
+        wait_until("the compose window reopens with the line",
+                   lambda: REPLY_LINE in compose().find("text", "Bericht").text())
+        holds_throughout("the spool stays empty", lambda: len(self.peers.submitted()) == before, duration=12)
+        step.shot("reopened")
+
+        self.input.activate(self.input.program_window(self.program.pid, "Antwoord"))
+        self.input.click(compose().find("text", "Bericht"))
+        self.input.key(SEND_KEYS)
+        wait_until("the compose window closes again", lambda: not self.window.has_dialog("Antwoord"))
+        wait_until('the notice "%s" shows again' % notice, lambda: self.window.frame().has("label", notice))
+        submitted = wait_until("the spool holds the reply after the hold", lambda: self.peers.submitted()[before:],
+                               limit=HOLD + 30)
+        check(len(submitted) == 1, "one message was submitted: %d" % len(submitted))
+        message = email.message_from_bytes(submitted[0], policy=email.policy.default)
+        check(message["In-Reply-To"] == original["Message-ID"],
+              "In-Reply-To %r names the original %r" % (message["In-Reply-To"], original["Message-ID"]))
+        check(message["Bcc"] is None, "the submitted message has no Bcc header")
+        check(REPLY_LINE in message.get_body(("plain",)).get_content(), "the submitted reply holds the line")
+        wait_until('"Sent Messages" holds one copy', lambda: self.dovecot_subjects("Sent Messages").count(message["Subject"]) == 1,
+                   seen=lambda: self.dovecot_subjects("Sent Messages"))
+        wait_until("the original is \\Answered", lambda: any("\\Answered" in flags for flags in
+                   self.peers.flags("INBOX", original["Subject"])), seen=lambda: self.peers.flags("INBOX", original["Subject"]))
+
+    def unsubscribe(self, step):
+        self.input.click(self.window.sidebar_row("Alle nieuwsbrieven"))
+        wait_until('"Alle nieuwsbrieven" is shown', lambda: self.window.list_title() == "Alle nieuwsbrieven",
+                   seen=self.window.list_title)
+        newsletter = next(mail for mail in self.peers.seeded if mail["Subject"] == ICLOUD_NEWSLETTER)
+        row_name = "%s, %s" % (email.utils.parseaddr(str(newsletter["From"]))[0], ICLOUD_NEWSLETTER)
+        self.input.click(wait_until("the iCloud newsletter is listed", lambda: self.window.row(row_name),
+                                    seen=self.window.row_names))
+        wait_until("the newsletter is selected", lambda: self.window.row(row_name).selected())
+        self.body_shows(step)
+        self.input.click(wait_until("its unsubscribe entry shows",
+                                    lambda: self.window.frame().find("push button", "Afmelden voor deze nieuwsbrief")))
+        app = lambda: reader.application(self.program.pid)
+        wait_until('"Afmelden voor deze nieuwsbrief?" asks', lambda: app().has("label", "Afmelden voor deze nieuwsbrief?"))
+        step.shot("confirm")
+        before = len(self.peers.recorded())
+        self.input.click(app().find("push button", "Afmelden"))
+        posts = wait_until("the recorder has the POST", lambda: self.peers.recorded()[before:])
+        notice = "Afgemeld bij " + email.utils.parseaddr(str(newsletter["From"]))[0]
+        wait_until('the notice "%s" shows' % notice, lambda: self.window.frame().has("label", notice))
+        posts = self.peers.recorded()[before:]
+        check(len(posts) == 1 and posts[0]["requestLine"].startswith("POST "), "one POST reached the recorder: %s"
+              % [each["requestLine"] for each in posts])
+        check(len(posts[0]["body"].encode("latin-1")) == 26, "the POST's body is 26 bytes: %r" % posts[0]["body"])
+
+    def quit_while_held(self, step):
+        self.input.click(self.icloud_sidebar_row("Inbox"))
+        wait_until("the account's inbox is shown", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+        mail = next(mail for mail in self.peers.seeded if mail["Subject"] == HELD_SUBJECT)
+        row_name = "%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], HELD_SUBJECT)
+        self.input.click(wait_until("the mail is listed", lambda: self.window.row(row_name), seen=self.window.row_names))
+        wait_until("the mail is selected", lambda: self.window.row(row_name).selected())
+        wait_until("archiving is on", lambda: self.window.toolbar_button("Archiveer").enabled())
+        self.focus()
+        self.input.key(ARCHIVE_KEYS)
+        wait_until("the row leaves at once", lambda: not self.window.has_row(row_name), limit=2)
+        wait_until('the notice "Gearchiveerd" shows', lambda: self.window.frame().has("label", "Gearchiveerd"))
+        step.shot("held")
+        self.quit("the program ends on its quit shortcut while the archive is held")
+        check(not os.path.exists(self.endpoint), "the feed endpoint file is gone after the quit")
+        check(HELD_SUBJECT in self.dovecot_subjects("Archive"), "the mail is in the account's archive on Dovecot: %s"
+              % self.dovecot_subjects("Archive"))
+        check(HELD_SUBJECT not in self.dovecot_subjects("INBOX"), "the mail left the account's inbox on Dovecot")
+
+    def icloud_sidebar_row(self, name):
+        """A folder row of the iCloud account's section."""
+        for section, cell in self.sidebar_by_section():
+            if section == ICLOUD_USER and cell.name == name:
+                return cell
+        raise NotYet("no row %r in the section %s" % (name, ICLOUD_USER))
+
+    def dovecot_subjects(self, mailbox):
+        """The subjects in an account's mailbox; NotYet while the mailbox is not there."""
+        try:
+            return self.peers.subjects(mailbox)
+        except RuntimeError as error:
+            raise NotYet(str(error))
+
     def palette(self, step):
         mail = self.read
+        # The Tuta archive, where step 3 left the mail (the first "Archief": Tuta's section comes first).
+        self.input.click(self.window.sidebar_row("Archief"))
+        wait_until("the archive folder is shown", lambda: self.window.list_title() == "Archief")
         wait_until("the archived mail is the selection", lambda: [strip_unread(row.name) for row in self.window.selected_rows()] == [mail])
         check(not unread(self.window.row(mail).name), "the mail is read before the palette marks it")
         self.focus()
@@ -237,8 +459,7 @@ class Walk:
         wait_until("archiving is on again", lambda: self.window.toolbar_button("Archiveer").enabled())
 
     def start_from_cache(self, step):
-        self.quit("the program ends on its quit shortcut")
-        check(not os.path.exists(self.endpoint), "the feed endpoint file is gone after the quit")
+        # Step 12 quit the program.
         self.start()
         # The first whole read of the window: one torn by a view built anew meanwhile (the mail
         # view is, once the session has resumed) is read again.
@@ -286,9 +507,14 @@ class Walk:
             (1, "first-start", 'first start: "Tuta starten…", a wrong password refused, the demo login reaches the three columns', self.first_start),
             (2, "read-mail", "an unread Tuta mail clicked: its body shows, the row turns read, the inbox counter drops by one", self.read_mail),
             (3, "archive-undo", "archived and undone, archived again: after the hold it is in the archive folder", self.archive_with_undo),
+            (4, "add-icloud", 'the iCloud account added in the settings: "Alle inboxen", the sections, the unified inbox, the newsletter filed', self.add_icloud),
+            (5, "push", "a mail saved into INBOX: a notification within 5 s; clicked, the account's inbox and that mail are selected", self.push),
+            (6, "reply-undo", 'a reply from iCloud sent and undone: reopened, nothing submitted; sent again: submitted, "Sent Messages", \\Answered', self.reply_with_undo),
+            (8, "unsubscribe", 'the iCloud newsletter unsubscribed: one POST of 26 bytes at the recorder, "Afgemeld bij …"', self.unsubscribe),
             (9, "palette", 'the palette: its shortcut, "ongelezen", Return: the selected mail turns unread', self.palette),
             (10, "feed", "the feed read by curl: endpoint 0600, the Tuta newsletters with the token, 401 without, a read that the window shows", self.feed),
             (11, "mailto", "a second start with a mailto URL: a compose window addressed to it, the second process ends, closed unsent", self.mailto),
+            (12, "quit-held", "quit with the shortcut while an iCloud archive is held: the process ends, the endpoint gone, the mail in the account's archive", self.quit_while_held),
             (13, "start-from-cache", "started again: the first read holds the restored list, no login view, the session resumes", self.start_from_cache),
             (14, "log-out", "logged out: the login view, the endpoint gone; started again, nothing of the demo mailbox", self.log_out),
         ]

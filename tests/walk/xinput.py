@@ -4,6 +4,8 @@ import subprocess
 from poll import NotYet, wait_until
 
 TYPING_DELAY_MS = 40
+# The centre of openbox's close button, in pixels left of the frame's right edge.
+CLOSE_BUTTON_FROM_RIGHT = 11
 
 
 class Input:
@@ -17,9 +19,10 @@ class Input:
         return result.stdout
 
     def program_window(self, pid, title):
-        """The X window of process `pid` with this title, once it is mapped."""
+        """The X window of process `pid` with this title, once it is mapped (both must match: xdotool
+        otherwise takes either)."""
         def find():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^%s$" % title],
+            found = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "^%s$" % title],
                                    env=self.environment, capture_output=True, text=True)
             ids = found.stdout.split()
             if not ids:
@@ -43,3 +46,14 @@ class Input:
 
     def click_at(self, x, y, button=1):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
+
+    def close_window(self, window_id):
+        """A click on the close button of the window's title bar, which openbox puts at the right
+        end of the frame's top part. xdotool reports a framed window's place shifted once more by
+        the frame's left and top edges."""
+        geometry = dict(line.split("=", 1) for line in self.xdotool("getwindowgeometry", "--shell", window_id).split())
+        extents = subprocess.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"], env=self.environment,
+                                 capture_output=True, text=True, check=True).stdout
+        left, right, top, bottom = (int(each) for each in extents.split("=", 1)[1].split(","))
+        client_x, client_y = int(geometry["X"]) - left, int(geometry["Y"]) - top
+        self.click_at(client_x + int(geometry["WIDTH"]) + right - CLOSE_BUTTON_FROM_RIGHT, client_y - top // 2)

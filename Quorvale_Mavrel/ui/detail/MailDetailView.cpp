@@ -95,11 +95,12 @@ QWidget *MailDetailView::makeHeader()
 {
     auto *header = new QWidget(this);
     m_subject->setFont(TextStyles::title2());
-    m_subject->setAccessibleName(QStringLiteral("Onderwerp"));
+    // A screen reader reads the label's text as its name; the description says what it is.
+    m_subject->setAccessibleDescription(QStringLiteral("Onderwerp"));
     QFont medium = m_sender->font();
     medium.setWeight(QFont::Medium);
     m_sender->setFont(medium);
-    m_sender->setAccessibleName(QStringLiteral("Afzender"));
+    m_sender->setAccessibleDescription(QStringLiteral("Afzender"));
     TextStyles::makeSecondary(m_date);
     m_date->setWordWrap(false);
     for (QLabel *line : {m_to, m_cc}) {
@@ -108,8 +109,8 @@ QWidget *MailDetailView::makeHeader()
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->setOpenExternalLinks(false);
     }
-    m_to->setAccessibleName(QStringLiteral("Aan"));
-    m_cc->setAccessibleName(QStringLiteral("Cc"));
+    m_to->setAccessibleDescription(QStringLiteral("Aan"));
+    m_cc->setAccessibleDescription(QStringLiteral("Cc"));
 
     auto *senderLine = new QHBoxLayout;
     senderLine->setSpacing(10);
