@@ -3,6 +3,10 @@
 #include "ui/body/MailPageSchemeHandler.h"
 #include "ui/body/RemoteContentInterceptor.h"
 
+#include "support/SslLoopbackServer.h"
+#include "support/TestCertificates.h"
+#include "TrustedHome.h"
+
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -14,29 +18,46 @@
 void beforeApplication()
 {
     MailPageSchemeHandler::registerScheme();
+    static const TrustedHome home;
 }
 
 namespace {
 
-// A loopback web server that counts what reaches it.
-class CountingServer : public QTcpServer {
+// A loopback web server, plain or TLS with the test CA's certificate, that counts what reaches it.
+class CountingServer : public SslLoopbackServer {
 public:
-    CountingServer()
+    explicit CountingServer(bool secure = false)
+        : m_scheme(secure ? QStringLiteral("https") : QStringLiteral("http"))
     {
         listen(QHostAddress::LocalHost);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
+        connect(this, &QTcpServer::newConnection, this, [this, secure] {
+            while (QSslSocket *socket = nextPendingSslConnection()) {
                 ++connections;
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    socket->readAll();
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    requested.append(QString::fromLatin1(request.left(request.indexOf('\r'))));
                     socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
+                if (secure) {
+                    socket->setSslConfiguration(identity().serverConfiguration());
+                    socket->startServerEncryption();
+                }
             }
         });
     }
-    QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path); }
+    QString url(const QString &path) const { return QStringLiteral("%1://127.0.0.1:%2/%3").arg(m_scheme).arg(serverPort()).arg(path); }
     int connections = 0;
+    QStringList requested; // request lines, such as "GET /img HTTP/1.1"
+
+private:
+    static const TestCertificates::Identity &identity()
+    {
+        static const TestCertificates::Identity server = TestCertificates::shared().server();
+        return server;
+    }
+
+    QString m_scheme;
 };
 
 // Records what the view hands to the desktop instead of opening it.
@@ -113,27 +134,63 @@ TEST_F(MailBodyViewTest, TheMailsScriptsNeverRunWhileTheViewsOwnDo)
     EXPECT_EQ(script(QStringLiteral("6 * 7")).toInt(), 42);
 }
 
+// Every way a mail reaches for the net, and whether it is an https image or media request,
+// the only kind remote content being allowed lets through.
+struct RemoteReach {
+    const char *name;
+    QString body; // %1 and %2: two addresses on the server
+    bool imageOrMedia;
+};
+
+QList<RemoteReach> remoteReaches()
+{
+    return {
+        {"img", QStringLiteral("<img src=\"%1\">"), true},
+        {"srcset", QStringLiteral("<img src=\"data:,x\" srcset=\"%1 1x\">"), true},
+        {"css background", QStringLiteral("<div style=\"width:50px;height:50px;background:url('%1')\"></div>"), true},
+        {"stylesheet", QStringLiteral("<link rel=stylesheet href=\"%1\">"), false},
+        {"prefetch", QStringLiteral("<link rel=prefetch href=\"%1\">"), false},
+        {"video poster", QStringLiteral("<video poster=\"%1\" src=\"%2\"></video>"), true},
+        {"iframe", QStringLiteral("<iframe src=\"%1\"></iframe>"), false},
+    };
+}
+
+QString reaching(const RemoteReach &reach, const CountingServer &server)
+{
+    return reach.body.arg(server.url(QStringLiteral("a")), server.url(QStringLiteral("b")));
+}
+
 TEST_F(MailBodyViewTest, NothingRemoteLoadsBlockedAndPlainHttpNeverEvenWhenAllowed)
 {
     CountingServer server;
-    const QStringList bodies{
-        QStringLiteral("<img src=\"%1\">").arg(server.url(QStringLiteral("img"))),
-        QStringLiteral("<img src=\"data:,x\" srcset=\"%1 2x\">").arg(server.url(QStringLiteral("srcset"))),
-        QStringLiteral("<div style=\"width:50px;height:50px;background:url('%1')\"></div>").arg(server.url(QStringLiteral("bg"))),
-        QStringLiteral("<link rel=stylesheet href=\"%1\">").arg(server.url(QStringLiteral("css"))),
-        QStringLiteral("<link rel=prefetch href=\"%1\">").arg(server.url(QStringLiteral("prefetch"))),
-        QStringLiteral("<video poster=\"%1\" src=\"%2\"></video>").arg(server.url(QStringLiteral("poster")), server.url(QStringLiteral("video"))),
-        QStringLiteral("<iframe src=\"%1\"></iframe>").arg(server.url(QStringLiteral("frame"))),
-    };
     int mail = 0;
-    for (const QString &body : bodies) {
+    for (const RemoteReach &reach : remoteReaches()) {
         const Id id{QString::number(++mail)};
-        showBody(body, false, id);
+        showBody(reaching(reach, server), false, id);
         settle();
-        EXPECT_EQ(server.connections, 0) << body.toStdString();
-        showBody(body, true, id);
+        EXPECT_EQ(server.connections, 0) << reach.name;
+        showBody(reaching(reach, server), true, id);
         settle();
-        EXPECT_EQ(server.connections, 0) << "allowed: " << body.toStdString();
+        EXPECT_EQ(server.connections, 0) << "allowed: " << reach.name;
+    }
+}
+
+TEST_F(MailBodyViewTest, HttpsImagesAndMediaLoadOnceAllowedAndNothingElse)
+{
+    CountingServer server(true);
+    int mail = 0;
+    for (const RemoteReach &reach : remoteReaches()) {
+        const Id id{QString::number(++mail)};
+        showBody(reaching(reach, server), false, id);
+        settle();
+        EXPECT_EQ(server.requested, QStringList()) << reach.name;
+        showBody(reaching(reach, server), true, id);
+        if (reach.imageOrMedia)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !server.requested.isEmpty(); }, 10000)) << "allowed: " << reach.name;
+        else
+            settle();
+        EXPECT_EQ(!server.requested.isEmpty(), reach.imageOrMedia) << "allowed: " << reach.name << " " << server.requested.join(QLatin1Char(',')).toStdString();
+        server.requested.clear();
     }
 }
 
