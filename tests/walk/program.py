@@ -10,9 +10,9 @@ from world import stop_process
 def program_environment(world_environment):
     environment = {key: world_environment[key] for key in (
         "PATH", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "DISPLAY",
-        "DBUS_SESSION_BUS_ADDRESS",
-        # A sanitized build is judged by the suite's own sanitizer options (no leak report at exit).
-        "ASAN_OPTIONS", "UBSAN_OPTIONS") if key in world_environment}
+        "DBUS_SESSION_BUS_ADDRESS") if key in world_environment}
+    # A sanitized build runs with the suite's own sanitizer options (no leak report at exit).
+    environment.update({key: os.environ[key] for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS") if key in os.environ})
     environment.update({
         "USER": world_environment.get("USER", "walk"),
         "LOGNAME": world_environment.get("LOGNAME", "walk"),

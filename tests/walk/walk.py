@@ -45,6 +45,8 @@ def outside(options):
         environment = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "USER": os.environ.get("USER", "walk"),
                        "LOGNAME": os.environ.get("LOGNAME", "walk"), "DISPLAY": server.display}
         environment.update(home.environment())
+        # Carried through to the program: a sanitized build runs with the suite's sanitizer options.
+        environment.update({key: os.environ[key] for key in ("ASAN_OPTIONS", "UBSAN_OPTIONS") if key in os.environ})
         command = ["dbus-run-session", "--", sys.executable, os.path.abspath(__file__), "--inside",
                    "--program", os.path.abspath(options.program), "--out", out]
         if options.peers:
