@@ -228,4 +228,35 @@ TEST_F(SnoozeSheetTest, ReturnInTheCalendarSnoozesToo)
     EXPECT_EQ(recordedUntil(chosen.id), picked);
 }
 
+TEST_F(SnoozeSheetTest, ATimeTypedIntoTheFieldIsTakenWhenTheFieldIsLeft)
+{
+    // At 14:00 the lower bound is 14:01: a typed "14" (read as 14:00 on its way) must not be refused
+    // or reset while the minutes are still to come.
+    struct Case {
+        const char *typed;
+        Date expected;
+    };
+    const Case cases[] = {
+        {"14:32", tomorrowAt(14, 32)},
+        {"21:05", tomorrowAt(21, 5)},
+        {"13:30", tomorrowAt(14, 1)}, // before the bound: the earliest moment instead
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const MailSummary chosen = selectReadMail();
+        SnoozeSheet *sheet = open();
+        ASSERT_TRUE(sheet);
+        sheet->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet->window()));
+        QTimeEdit *field = sheet->timeField();
+        // Tabbed into, the field selects its hours, as for a user.
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        drainEvents();
+        EXPECT_FALSE(session().snoozing());
+        EXPECT_EQ(recordedUntil(chosen.id), c.expected);
+    }
+}
+
 } // namespace

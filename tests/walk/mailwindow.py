@@ -55,13 +55,17 @@ class MailWindow:
         raise NotYet("no sidebar row %r" % name)
 
     def counter(self, name):
+        return self.counter_of(self.sidebar_row(name))
+
+    @staticmethod
+    def counter_of(row):
         """The unread counter of a sidebar row, as its description says it ("12 ongelezen"); 0 without."""
-        description = self.sidebar_row(name).description
+        description = row.description
         if not description:
             return 0
         match = re.fullmatch(r"(\d+) ongelezen", description)
         if not match:
-            raise NotYet("sidebar row %r describes itself as %r" % (name, description))
+            raise NotYet("sidebar row %r describes itself as %r" % (row.name, description))
         return int(match.group(1))
 
     # The mail list.

@@ -8,6 +8,8 @@ import os
 import subprocess
 import sys
 import time
+from datetime import datetime, timedelta
+from zoneinfo import ZoneInfo
 
 import reader
 from mailwindow import MailWindow, strip_unread, unread
@@ -36,6 +38,10 @@ ICLOUD_PASSWORD_TYPED = "abcd efgh ijkl mnop"
 REPLY_LINE = "Dank je, ik kom om drie uur."
 HELD_SUBJECT = "Agenda voor maandag"
 ICLOUD_NEWSLETTER = "Nieuws van De Fietsenmaker"
+SNOOZED_SUBJECT = "Welkom op iCloud"
+SNOOZE_LEAD = 120  # about how far ahead the walk snoozes a mail, in seconds
+# The program's time zone (program.py), in which the sheet's calendar and time field read.
+PROGRAM_ZONE = ZoneInfo("Europe/Amsterdam")
 TUTA_FOLDERS = ["Inbox", "Nieuwsbrieven", "Verzonden", "Archief", "Prullenbak", "Meer"]
 
 
@@ -323,6 +329,84 @@ class Walk:
         wait_until("the original is \\Answered", lambda: any("\\Answered" in flags for flags in
                    self.peers.flags("INBOX", original["Subject"])), seen=lambda: self.peers.flags("INBOX", original["Subject"]))
 
+    def snooze_and_wake(self, step):
+        self.input.click(self.icloud_sidebar_row("Inbox"))
+        wait_until("the account's inbox is shown", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+        mail = next(mail for mail in self.peers.seeded if mail["Subject"] == SNOOZED_SUBJECT)
+        row_name = "%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], SNOOZED_SUBJECT)
+        self.input.click(wait_until("the mail is listed", lambda: self.window.row(row_name), seen=self.window.row_names))
+        wait_until("the mail is selected", lambda: self.window.row(row_name).selected())
+        self.input.key("s")
+        sheet = lambda: self.window.dialog("Snooze tot…")
+        wait_until('the sheet "Snooze tot…" opens', lambda: sheet().find("spin button", "Tijd"))
+        # The picker takes minutes: the next whole minute at least SNOOZE_LEAD seconds from now.
+        wake = datetime.now(PROGRAM_ZONE) + timedelta(seconds=SNOOZE_LEAD + 60)
+        wake = wake.replace(second=0, microsecond=0)
+        self.pick_day(sheet, wake.day)
+        # Tab leads from the calendar to the time field, which then holds its hours selected.
+        self.input.key("Tab")
+        wait_until("the time field has the keyboard", lambda: sheet().find("spin button", "Tijd").focused())
+        self.input.type(wake.strftime("%H:%M"))
+        step.shot("picked")
+        self.input.key("Return")
+        wait_until("the sheet closes", lambda: not self.window.has_dialog("Snooze tot…"))
+        wait_until("the row leaves at once", lambda: not self.window.has_row(row_name), limit=2)
+        wait_until('the notice "Terug op …" shows', lambda: self.window.frame().has("label", prefix="Terug op "))
+        snoozed = time.monotonic()
+        # The move is held for its 10 s; then the mail waits in "Later".
+        wait_until('the mail is in "Later" on Dovecot after the hold', lambda: SNOOZED_SUBJECT in self.dovecot_subjects("Later"),
+                   limit=HOLD + 30, seen=lambda: self.dovecot_subjects("INBOX"))
+        check(time.monotonic() - snoozed >= HOLD - 1, "the mail stayed in the inbox during the hold")
+        # "Later" is one of the account's own folders, which its "Meer" group holds: opened by a double click.
+        self.input.double_click(self.icloud_sidebar_row("Meer"))
+        self.input.click(wait_until('the account\'s "Meer" shows its folder "Later"', lambda: self.icloud_sidebar_row("Later"),
+                                    seen=self.window.sidebar_names))
+        wait_until('"Later" is shown', lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Later"),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+        wait_until('the mail is listed in "Later"', lambda: self.window.has_row(row_name), seen=self.window.row_names)
+        step.shot("later")
+
+        self.input.click(self.icloud_sidebar_row("Inbox"))
+        wait_until("the account's inbox is shown again", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+        shown_before = self.notifications_displayed()
+        check(not self.window.has_row(row_name), "the mail is not in the inbox before its time")
+        until_wake = (wake - datetime.now(PROGRAM_ZONE)).total_seconds()
+        check(until_wake > 0, "the walk reached the inbox before the wake time")
+        # The wait of the Parts: the mail comes back at its time, not before.
+        holds_throughout("the mail stays away until its time", lambda: not self.window.has_row(row_name),
+                         duration=max(0.0, until_wake - 2))
+        wait_until("at its time the mail is back in the inbox, unread",
+                   lambda: any(name == "Ongelezen, " + row_name for name in self.window.row_names()),
+                   limit=30, seen=self.window.row_names)
+        wait_until("a notification announces it", lambda: self.notifications_displayed() > shown_before,
+                   seen=self.notifications_displayed)
+        unread_rows = lambda: sum(1 for name in self.window.row_names() if unread(name))
+        wait_until("the account's inbox counter counts it", lambda: self.icloud_counter("Inbox") == unread_rows(),
+                   seen=lambda: "%d for %d unread rows" % (self.icloud_counter("Inbox"), unread_rows()))
+        # The refresh that the mail's return sets off does not announce it once more.
+        holds_throughout("one notification announces it", lambda: self.notifications_displayed() == shown_before + 1,
+                         duration=5)
+        check(SNOOZED_SUBJECT in self.dovecot_subjects("INBOX") and SNOOZED_SUBJECT not in self.dovecot_subjects("Later"),
+              "on Dovecot the mail left \"Later\" for INBOX")
+        step.shot("woken")
+        self.input.click_at(*self.dunst_centre())
+        wait_until("the notification is clicked away", lambda: self.notifications_displayed() == shown_before)
+        check(any(SNOOZED_SUBJECT in entry for entry in self.notification_history()),
+              "the notification announced the woken mail: %s" % self.notification_history())
+        wait_until("the woken mail is selected", lambda: [strip_unread(row.name) for row in self.window.selected_rows()]
+                   == [row_name], seen=lambda: [row.name for row in self.window.selected_rows()])
+
+    def pick_day(self, sheet, day):
+        """Clicks the day in the sheet's calendar: the first day of that number it takes (earlier
+        days of the page are refused, so the first enabled one is the nearest)."""
+        cell = wait_until("the calendar shows day %d" % day, lambda: next(
+            (cell for cell in sheet().find("table", "Ander tijdstip").find_all("table cell", str(day)) if cell.enabled()), None))
+        self.input.click(cell)
+        wait_until("the day is selected", lambda: next(
+            (cell for cell in sheet().find("table", "Ander tijdstip").find_all("table cell", str(day)) if cell.enabled())).selected())
+
     def unsubscribe(self, step):
         self.input.click(self.window.sidebar_row("Alle nieuwsbrieven"))
         wait_until('"Alle nieuwsbrieven" is shown', lambda: self.window.list_title() == "Alle nieuwsbrieven",
@@ -374,6 +458,10 @@ class Walk:
             if section == ICLOUD_USER and cell.name == name:
                 return cell
         raise NotYet("no row %r in the section %s" % (name, ICLOUD_USER))
+
+    def icloud_counter(self, name):
+        """The unread counter of a folder row in the iCloud account's section."""
+        return self.window.counter_of(self.icloud_sidebar_row(name))
 
     def dovecot_subjects(self, mailbox):
         """The subjects in an account's mailbox; NotYet while the mailbox is not there."""
@@ -510,6 +598,7 @@ class Walk:
             (4, "add-icloud", 'the iCloud account added in the settings: "Alle inboxen", the sections, the unified inbox, the newsletter filed', self.add_icloud),
             (5, "push", "a mail saved into INBOX: a notification within 5 s; clicked, the account's inbox and that mail are selected", self.push),
             (6, "reply-undo", 'a reply from iCloud sent and undone: reopened, nothing submitted; sent again: submitted, "Sent Messages", \\Answered', self.reply_with_undo),
+            (7, "snooze-wake", 'snoozed with "s" about two minutes ahead: the row leaves, after the hold it is in "Later"; at its time back in the inbox, unread, announced', self.snooze_and_wake),
             (8, "unsubscribe", 'the iCloud newsletter unsubscribed: one POST of 26 bytes at the recorder, "Afgemeld bij …"', self.unsubscribe),
             (9, "palette", 'the palette: its shortcut, "ongelezen", Return: the selected mail turns unread', self.palette),
             (10, "feed", "the feed read by curl: endpoint 0600, the Tuta newsletters with the token, 401 without, a read that the window shows", self.feed),

@@ -4,6 +4,8 @@ import subprocess
 from poll import NotYet, wait_until
 
 TYPING_DELAY_MS = 40
+# Well inside the double-click interval of Qt's default (400 ms).
+DOUBLE_CLICK_GAP_MS = 80
 # The centre of openbox's close button, in pixels left of the frame's right edge.
 CLOSE_BUTTON_FROM_RIGHT = 11
 
@@ -46,6 +48,10 @@ class Input:
 
     def click_at(self, x, y, button=1):
         self.xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
+
+    def double_click(self, node):
+        x, y = node.centre()
+        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", "2", "--delay", str(DOUBLE_CLICK_GAP_MS), "1")
 
     def close_window(self, window_id):
         """A click on the close button of the window's title bar, which openbox puts at the right

@@ -52,6 +52,10 @@ SnoozeSheet::SnoozeSheet(Session &session, std::function<void()> dismiss, QWidge
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_time->setAccessibleName(QStringLiteral("Tijd"));
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    // A typed time is taken once the field is left (or Return): a range on the field itself would
+    // refuse "14" on its way to 14:32 at 14:00, and every keystroke taken would reset the text.
+    // The moment is kept above the lower bound where it is taken instead.
+    m_time->setKeyboardTracking(false);
     auto *picker = new QHBoxLayout;
     picker->addWidget(m_calendar, 1);
     picker->addWidget(m_time, 0, Qt::AlignTop);
@@ -146,10 +150,6 @@ void SnoozeSheet::showDate()
         greyBefore(earliest.date());
     m_calendar->setMinimumDate(earliest.date());
     m_calendar->setSelectedDate(shown.date());
-    if (shown.date() == earliest.date())
-        m_time->setTimeRange(earliest.time(), QTime(23, 59, 59, 999));
-    else
-        m_time->setTimeRange(QTime(0, 0), QTime(23, 59, 59, 999));
     m_time->setTime(shown.time());
     m_updating = false;
 }
