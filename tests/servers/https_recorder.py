@@ -92,9 +92,7 @@ def serve(folder):
     context.load_cert_chain(os.path.join(folder, "server.pem"), os.path.join(folder, "server.key"))
     server = Server(("127.0.0.1", 0), context)
     info = {"port": server.server_address[1], "ca": os.path.join(folder, "ca.pem"), "requests": Recorder.requests_file}
-    with open(os.path.join(folder, "server.json.part"), "w") as out:
-        json.dump(info, out)
-    os.rename(os.path.join(folder, "server.json.part"), os.path.join(folder, "server.json"))
+    background.publish(folder, info)
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     server.serve_forever()
 

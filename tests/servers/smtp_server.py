@@ -17,10 +17,10 @@ import signal
 import socket
 import shutil
 import ssl
-import subprocess
 import sys
 import threading
-import time
+
+import background
 
 DEFAULT_PASSWORD = "geheim"
 
@@ -78,9 +78,7 @@ def serve(folder, password=DEFAULT_PASSWORD):
                             auth_exclude_mechanism=["LOGIN"])
     controller.start()
     info = {"port": port, "spool": spool, "ca": os.path.join(folder, "ca.pem")}
-    with open(os.path.join(folder, "server.json.part"), "w") as out:
-        json.dump(info, out)
-    os.rename(os.path.join(folder, "server.json.part"), os.path.join(folder, "server.json"))
+    background.publish(folder, info)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     stop.wait()
@@ -88,37 +86,9 @@ def serve(folder, password=DEFAULT_PASSWORD):
 
 
 def start(folder, password=DEFAULT_PASSWORD):
-    os.makedirs(folder, exist_ok=True)
-    stop(folder)
-    if os.path.exists(os.path.join(folder, "server.json")):
-        os.remove(os.path.join(folder, "server.json"))
-    here = os.path.dirname(os.path.abspath(__file__))
-    subprocess.run([os.path.join(here, "make-certs.sh"), folder], check=True)
-    log = open(os.path.join(folder, "server.log"), "w")
-    child = subprocess.Popen([sys.executable, os.path.abspath(__file__), "serve", folder, password],
-                             stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-    with open(os.path.join(folder, "server.pid"), "w") as pid:
-        pid.write(str(child.pid))
-    deadline = time.monotonic() + 30
-    while not os.path.exists(os.path.join(folder, "server.json")):
-        if child.poll() is not None or time.monotonic() > deadline:
-            sys.exit("smtp server did not start; see " + os.path.join(folder, "server.log"))
-        time.sleep(0.05)
-
-
-def stop(folder):
-    path = os.path.join(folder, "server.pid")
-    if not os.path.exists(path):
-        return
-    with open(path) as pid:
-        number = int(pid.read())
-    os.remove(path)
-    try:
-        os.kill(number, signal.SIGTERM)
-    except ProcessLookupError:
-        pass
+    background.start(folder, __file__, "smtp server", password)
 
 
 if __name__ == "__main__":
     action, folder, extra = sys.argv[1], sys.argv[2], sys.argv[3:]
-    {"start": start, "stop": stop, "serve": serve}[action](folder, *extra)
+    {"start": start, "stop": background.stop, "serve": serve}[action](folder, *extra)
