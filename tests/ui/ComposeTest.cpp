@@ -6,6 +6,7 @@
 #include "ui/compose/SendTimePopover.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QTimeEdit>
 #include <QDir>
@@ -455,7 +456,6 @@ TEST_F(ComposeTest, PlanInPutsTheMailAmongTheScheduledOnes)
     ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
     EXPECT_TRUE(popover->windowFlags().testFlag(Qt::Popup));
     EXPECT_EQ(popover->minimum(), m_now.addingSeconds(120));
-    EXPECT_EQ(popover->timeField()->minimumTime(), popover->minimum().toDateTime().toLocalTime().time());
     EXPECT_EQ(popover->value(), tomorrowAt(17, 0)) << "the first preset";
 
     // Closed without planning, it keeps the choice; opened later, its bound is taken anew.
@@ -478,6 +478,37 @@ TEST_F(ComposeTest, PlanInPutsTheMailAmongTheScheduledOnes)
     ASSERT_NE(scheduled, folders.end());
     const auto mails = runTask(session().mail->mails(*scheduled, 50));
     EXPECT_TRUE(std::any_of(mails.begin(), mails.end(), [](const MailSummary &m) { return m.subject == u"Later verstuurd"; }));
+}
+
+TEST_F(ComposeTest, ATimeTypedIntoThePopoverIsTakenWhenTheFieldIsLeft)
+{
+    // At 14:00 the bound is 14:02: a typed "14" (14:00 on its way to 14:30) must not be refused.
+    struct Case {
+        const char *typed;
+        Date expected;
+    };
+    const Case cases[] = {
+        {"14:30", tomorrowAt(14, 30)},
+        {"20:15", tomorrowAt(20, 15)},
+        {"13:00", m_now.addingSeconds(120)}, // before the bound: the bound itself
+    };
+    ComposeView *view = open(draftTo(QStringLiteral("piet@example.org")));
+    ASSERT_TRUE(view);
+    SendTimePopover *popover = view->sendTimePopover();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        laterItem(view, QStringLiteral("Kies tijdstip…"))->trigger();
+        ASSERT_TRUE(waitUntil([&] { return popover->isVisible(); }));
+        ASSERT_EQ(popover->calendar()->selectedDate(), tomorrowAt(14, 0).toDateTime().toLocalTime().date());
+        // Tabbed into, the field selects its hours, as for a user.
+        popover->timeField()->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(popover->timeField(), QString::fromLatin1(c.typed));
+        QTest::keyClick(popover->timeField(), Qt::Key_Tab);
+        EXPECT_EQ(popover->value(), c.expected);
+        EXPECT_EQ(popover->timeField()->time().toString(QStringLiteral("HH:mm")),
+                  c.expected.toDateTime().toLocalTime().time().toString(QStringLiteral("HH:mm")));
+        popover->hide();
+    }
 }
 
 TEST_F(ComposeTest, ADraftWithBlindCopiesShowsThem)

@@ -24,6 +24,9 @@ SendTimePopover::SendTimePopover(QWidget *parent)
     label->setBuddy(m_time);
     m_time->setAccessibleName(QStringLiteral("Verstuur op"));
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    // A typed time is taken once the field is left (or on Return), and the field has no range of
+    // its own: either would spoil typing, as a bound of 14:02 refuses "14" on its way to 14:30.
+    m_time->setKeyboardTracking(false);
     timeRow->addStretch(1);
     timeRow->addWidget(label);
     timeRow->addWidget(m_time);
@@ -38,7 +41,7 @@ SendTimePopover::SendTimePopover(QWidget *parent)
     const auto changed = [this] {
         if (m_setting)
             return;
-        applyBound();
+        keepAboveBound();
         emit valueChanged(value());
     };
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, changed);
@@ -53,9 +56,9 @@ void SendTimePopover::popUp(QWidget *anchor, Date value, Date minimum)
     m_minimum = minimum.toDateTime().toLocalTime();
     m_calendar->setMinimumDate(m_minimum.date());
     m_calendar->setSelectedDate(shown.date());
-    applyBound();
     m_time->setTime(shown.time());
     m_setting = false;
+    keepAboveBound();
     adjustSize();
     const QPoint corner = anchor->mapToGlobal(QPoint(anchor->width(), 0));
     move(corner.x() - width(), corner.y() - height() - 4);
@@ -63,9 +66,14 @@ void SendTimePopover::popUp(QWidget *anchor, Date value, Date minimum)
     m_time->setFocus();
 }
 
-void SendTimePopover::applyBound()
+void SendTimePopover::keepAboveBound()
 {
-    m_time->setMinimumTime(m_calendar->selectedDate() == m_minimum.date() ? m_minimum.time() : QTime(0, 0));
+    // The calendar refuses the days before the bound's own; on that day an earlier time becomes the bound's.
+    if (QDateTime(m_calendar->selectedDate(), m_time->time()) >= m_minimum)
+        return;
+    m_setting = true;
+    m_time->setTime(m_minimum.time());
+    m_setting = false;
 }
 
 Date SendTimePopover::value() const

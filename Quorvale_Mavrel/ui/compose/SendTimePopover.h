@@ -34,8 +34,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // On the first allowed day the time field starts at the bound's time, else at midnight.
-    void applyBound();
+    // Moves a picked moment before the bound up to the bound.
+    void keepAboveBound();
     void plan();
 
     QCalendarWidget *m_calendar;
