@@ -330,13 +330,8 @@ class Walk:
                    self.peers.flags("INBOX", original["Subject"])), seen=lambda: self.peers.flags("INBOX", original["Subject"]))
 
     def snooze_and_wake(self, step):
-        self.input.click(self.icloud_sidebar_row("Inbox"))
-        wait_until("the account's inbox is shown", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
-                   seen=lambda: repr(self.selected_sidebar_row()))
-        mail = next(mail for mail in self.peers.seeded if mail["Subject"] == SNOOZED_SUBJECT)
-        row_name = "%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], SNOOZED_SUBJECT)
-        self.input.click(wait_until("the mail is listed", lambda: self.window.row(row_name), seen=self.window.row_names))
-        wait_until("the mail is selected", lambda: self.window.row(row_name).selected())
+        self.show_icloud_folder("Inbox")
+        row_name = self.select_seeded(SNOOZED_SUBJECT)
         self.input.key("s")
         sheet = lambda: self.window.dialog("Snooze tot…")
         wait_until('the sheet "Snooze tot…" opens', lambda: sheet().find("spin button", "Tijd"))
@@ -360,16 +355,13 @@ class Walk:
         check(time.monotonic() - snoozed >= HOLD - 1, "the mail stayed in the inbox during the hold")
         # "Later" is one of the account's own folders, which its "Meer" group holds: opened by a double click.
         self.input.double_click(self.icloud_sidebar_row("Meer"))
-        self.input.click(wait_until('the account\'s "Meer" shows its folder "Later"', lambda: self.icloud_sidebar_row("Later"),
-                                    seen=self.window.sidebar_names))
-        wait_until('"Later" is shown', lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Later"),
-                   seen=lambda: repr(self.selected_sidebar_row()))
+        wait_until('the account\'s "Meer" shows its folder "Later"', lambda: self.icloud_sidebar_row("Later"),
+                   seen=self.window.sidebar_names)
+        self.show_icloud_folder("Later")
         wait_until('the mail is listed in "Later"', lambda: self.window.has_row(row_name), seen=self.window.row_names)
         step.shot("later")
 
-        self.input.click(self.icloud_sidebar_row("Inbox"))
-        wait_until("the account's inbox is shown again", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
-                   seen=lambda: repr(self.selected_sidebar_row()))
+        self.show_icloud_folder("Inbox")
         shown_before = self.notifications_displayed()
         check(not self.window.has_row(row_name), "the mail is not in the inbox before its time")
         until_wake = (wake - datetime.now(PROGRAM_ZONE)).total_seconds()
@@ -401,11 +393,11 @@ class Walk:
     def pick_day(self, sheet, day):
         """Clicks the day in the sheet's calendar: the first day of that number it takes (earlier
         days of the page are refused, so the first enabled one is the nearest)."""
-        cell = wait_until("the calendar shows day %d" % day, lambda: next(
-            (cell for cell in sheet().find("table", "Ander tijdstip").find_all("table cell", str(day)) if cell.enabled()), None))
-        self.input.click(cell)
-        wait_until("the day is selected", lambda: next(
-            (cell for cell in sheet().find("table", "Ander tijdstip").find_all("table cell", str(day)) if cell.enabled())).selected())
+        def cell():
+            return next((each for each in sheet().find("table", "Ander tijdstip").find_all("table cell", str(day))
+                         if each.enabled()), None)
+        self.input.click(wait_until("the calendar shows day %d" % day, cell))
+        wait_until("the day is selected", lambda: cell().selected())
 
     def unsubscribe(self, step):
         self.input.click(self.window.sidebar_row("Alle nieuwsbrieven"))
@@ -433,13 +425,8 @@ class Walk:
         check(len(posts[0]["body"].encode("latin-1")) == 26, "the POST's body is 26 bytes: %r" % posts[0]["body"])
 
     def quit_while_held(self, step):
-        self.input.click(self.icloud_sidebar_row("Inbox"))
-        wait_until("the account's inbox is shown", lambda: self.selected_sidebar_row() == (ICLOUD_USER, "Inbox"),
-                   seen=lambda: repr(self.selected_sidebar_row()))
-        mail = next(mail for mail in self.peers.seeded if mail["Subject"] == HELD_SUBJECT)
-        row_name = "%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], HELD_SUBJECT)
-        self.input.click(wait_until("the mail is listed", lambda: self.window.row(row_name), seen=self.window.row_names))
-        wait_until("the mail is selected", lambda: self.window.row(row_name).selected())
+        self.show_icloud_folder("Inbox")
+        row_name = self.select_seeded(HELD_SUBJECT)
         wait_until("archiving is on", lambda: self.window.toolbar_button("Archiveer").enabled())
         self.focus()
         self.input.key(ARCHIVE_KEYS)
@@ -451,6 +438,20 @@ class Walk:
         check(HELD_SUBJECT in self.dovecot_subjects("Archive"), "the mail is in the account's archive on Dovecot: %s"
               % self.dovecot_subjects("Archive"))
         check(HELD_SUBJECT not in self.dovecot_subjects("INBOX"), "the mail left the account's inbox on Dovecot")
+
+    def show_icloud_folder(self, name):
+        """Clicks a folder of the iCloud account's section and waits until it is the one shown."""
+        self.input.click(self.icloud_sidebar_row(name))
+        wait_until("the account's %r is shown" % name, lambda: self.selected_sidebar_row() == (ICLOUD_USER, name),
+                   seen=lambda: repr(self.selected_sidebar_row()))
+
+    def select_seeded(self, subject):
+        """Clicks the row of a seeded mail in the shown list until it is selected; its row name."""
+        mail = next(mail for mail in self.peers.seeded if mail["Subject"] == subject)
+        row_name = "%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], subject)
+        self.input.click(wait_until("the mail is listed", lambda: self.window.row(row_name), seen=self.window.row_names))
+        wait_until("the mail is selected", lambda: self.window.row(row_name).selected())
+        return row_name
 
     def icloud_sidebar_row(self, name):
         """A folder row of the iCloud account's section."""
