@@ -34,6 +34,10 @@ protected:
         harness.control(QStringLiteral("clearCalls"));
     }
 
+    // The session ends before any fixture's fields go: its background work (the body store's
+    // writes read the wall clock) may still reach into them until then.
+    void TearDown() override { harness.stop(); }
+
     Session &session() const { return harness.session(); }
 
     Folder folder(Folder::Kind kind) const

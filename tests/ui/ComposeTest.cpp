@@ -52,6 +52,7 @@ class ComposeTest : public ComposeFixture {
 protected:
     void TearDown() override
     {
+        ComposeFixture::TearDown();
         for (const QString &folder : std::as_const(m_copies))
             QDir(folder).removeRecursively();
     }

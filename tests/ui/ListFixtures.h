@@ -97,6 +97,10 @@ protected:
         drainEvents();
     }
 
+    // The window and its session end before any fixture's fields go: the session's background
+    // work may still read them (the wall clock a fixture pins) until then.
+    void TearDown() override { window.stop(); }
+
     Session &session() const { return window.session(); }
     MailView &mailView() const { return *window.root().mailView(); }
 
