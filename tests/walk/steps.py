@@ -344,15 +344,16 @@ class Walk:
         wait_until("the time field has the keyboard", lambda: sheet().find("spin button", "Tijd").focused())
         self.input.type(wake.strftime("%H:%M"))
         step.shot("picked")
+        # The hold starts once the key is taken, so it ends no sooner than HOLD after this.
+        pressed = time.monotonic()
         self.input.key("Return")
         wait_until("the sheet closes", lambda: not self.window.has_dialog("Snooze tot…"))
         wait_until("the row leaves at once", lambda: not self.window.has_row(row_name), limit=2)
         wait_until('the notice "Terug op …" shows', lambda: self.window.frame().has("label", prefix="Terug op "))
-        snoozed = time.monotonic()
         # The move is held for its 10 s; then the mail waits in "Later".
         wait_until('the mail is in "Later" on Dovecot after the hold', lambda: SNOOZED_SUBJECT in self.dovecot_subjects("Later"),
                    limit=HOLD + 30, seen=lambda: self.dovecot_subjects("INBOX"))
-        check(time.monotonic() - snoozed >= HOLD - 1, "the mail stayed in the inbox during the hold")
+        check(time.monotonic() - pressed >= HOLD, "the mail stayed in the inbox during the hold")
         # "Later" is one of the account's own folders, which its "Meer" group holds: opened by a double click.
         self.input.double_click(self.icloud_sidebar_row("Meer"))
         wait_until('the account\'s "Meer" shows its folder "Later"', lambda: self.icloud_sidebar_row("Later"),
