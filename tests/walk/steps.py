@@ -53,6 +53,15 @@ def curl(url, *options):
     return int(status or 0), body
 
 
+def sender_name(mail):
+    return email.utils.parseaddr(str(mail["From"]))[0]
+
+
+def row_name_of(mail):
+    """How the list names a seeded mail's row: sender and subject."""
+    return "%s, %s" % (sender_name(mail), mail["Subject"])
+
+
 def check(condition, what):
     if not condition:
         raise CheckFailed(what)
@@ -218,8 +227,7 @@ class Walk:
         self.input.click(self.window.sidebar_row("Alle inboxen"))
         wait_until("the unified inbox is shown", lambda: self.window.list_title() == "Alle inboxen",
                    seen=self.window.list_title)
-        icloud = ["%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], mail["Subject"])
-                  for mail in self.peers.seeded if mail["Subject"] != ICLOUD_NEWSLETTER]
+        icloud = [row_name_of(mail) for mail in self.peers.seeded if mail["Subject"] != ICLOUD_NEWSLETTER]
         # A row's name may end with the label "Bijlage" after sender and subject.
         wait_until("the unified inbox holds the iCloud mails",
                    lambda: all(any(strip_unread(name) in (mail, mail + ", Bijlage") for name in self.window.row_names())
@@ -404,11 +412,11 @@ class Walk:
         self.input.click(self.window.sidebar_row("Alle nieuwsbrieven"))
         wait_until('"Alle nieuwsbrieven" is shown', lambda: self.window.list_title() == "Alle nieuwsbrieven",
                    seen=self.window.list_title)
-        newsletter = next(mail for mail in self.peers.seeded if mail["Subject"] == ICLOUD_NEWSLETTER)
-        row_name = "%s, %s" % (email.utils.parseaddr(str(newsletter["From"]))[0], ICLOUD_NEWSLETTER)
-        self.input.click(wait_until("the iCloud newsletter is listed", lambda: self.window.row(row_name),
+        newsletter = self.seeded(ICLOUD_NEWSLETTER)
+        name = row_name_of(newsletter)
+        self.input.click(wait_until("the iCloud newsletter is listed", lambda: self.window.row(name),
                                     seen=self.window.row_names))
-        wait_until("the newsletter is selected", lambda: self.window.row(row_name).selected())
+        wait_until("the newsletter is selected", lambda: self.window.row(name).selected())
         self.body_shows(step)
         self.input.click(wait_until("its unsubscribe entry shows",
                                     lambda: self.window.frame().find("push button", "Afmelden voor deze nieuwsbrief")))
@@ -418,7 +426,7 @@ class Walk:
         before = len(self.peers.recorded())
         self.input.click(app().find("push button", "Afmelden"))
         posts = wait_until("the recorder has the POST", lambda: self.peers.recorded()[before:])
-        notice = "Afgemeld bij " + email.utils.parseaddr(str(newsletter["From"]))[0]
+        notice = "Afgemeld bij " + sender_name(newsletter)
         wait_until('the notice "%s" shows' % notice, lambda: self.window.frame().has("label", notice))
         posts = self.peers.recorded()[before:]
         check(len(posts) == 1 and posts[0]["requestLine"].startswith("POST "), "one POST reached the recorder: %s"
@@ -448,11 +456,13 @@ class Walk:
 
     def select_seeded(self, subject):
         """Clicks the row of a seeded mail in the shown list until it is selected; its row name."""
-        mail = next(mail for mail in self.peers.seeded if mail["Subject"] == subject)
-        row_name = "%s, %s" % (email.utils.parseaddr(str(mail["From"]))[0], subject)
-        self.input.click(wait_until("the mail is listed", lambda: self.window.row(row_name), seen=self.window.row_names))
-        wait_until("the mail is selected", lambda: self.window.row(row_name).selected())
-        return row_name
+        name = row_name_of(self.seeded(subject))
+        self.input.click(wait_until("the mail is listed", lambda: self.window.row(name), seen=self.window.row_names))
+        wait_until("the mail is selected", lambda: self.window.row(name).selected())
+        return name
+
+    def seeded(self, subject):
+        return next(mail for mail in self.peers.seeded if mail["Subject"] == subject)
 
     def icloud_sidebar_row(self, name):
         """A folder row of the iCloud account's section."""
@@ -503,6 +513,9 @@ class Walk:
         items = json.loads(body)
         authors = {item["author"] for item in items}
         check(TUTA_NEWSLETTERS <= authors, "the feed lists the Tuta newsletters: %s" % sorted(authors))
+        icloud = (sender_name(self.seeded(ICLOUD_NEWSLETTER)), ICLOUD_NEWSLETTER)
+        listed = {(item["author"], item["title"]) for item in items}
+        check(icloud in listed, "the feed lists the iCloud newsletter %s: %s" % (icloud, sorted(listed)))
         status, body = curl(base)
         check(status == 401, "without the token GET /feed/items answers %d" % status)
 
@@ -603,7 +616,7 @@ class Walk:
             (7, "snooze-wake", 'snoozed with "s" about two minutes ahead: the row leaves, after the hold it is in "Later"; at its time back in the inbox, unread, announced', self.snooze_and_wake),
             (8, "unsubscribe", 'the iCloud newsletter unsubscribed: one POST of 26 bytes at the recorder, "Afgemeld bij …"', self.unsubscribe),
             (9, "palette", 'the palette: its shortcut, "ongelezen", Return: the selected mail turns unread', self.palette),
-            (10, "feed", "the feed read by curl: endpoint 0600, the Tuta newsletters with the token, 401 without, a read that the window shows", self.feed),
+            (10, "feed", "the feed read by curl: endpoint 0600, the Tuta and iCloud newsletters with the token, 401 without, a read that the window shows", self.feed),
             (11, "mailto", "a second start with a mailto URL: a compose window addressed to it, the second process ends, closed unsent", self.mailto),
             (12, "quit-held", "quit with the shortcut while an iCloud archive is held: the process ends, the endpoint gone, the mail in the account's archive", self.quit_while_held),
             (13, "start-from-cache", "started again: the first read holds the restored list, no login view, the session resumes", self.start_from_cache),
